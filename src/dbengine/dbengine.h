@@ -1,0 +1,89 @@
+#pragma once
+// The database engine both programs use: open a database, open a table
+// recordset, choose an index, seek "=", read and write fields, update, close.
+// Two stores stand behind it, chosen by the file's content: SQLite (read and
+// write) and Jet .mdb files (read only). Every failure raises
+// rt::RuntimeError with the engine's error number and a description.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dbengine {
+
+// Classic engine error numbers.
+enum DbError : std::int32_t {
+    kErrNoCurrentRecord = 3021,
+    kErrFileNotFound = 3024,        // could not find the file
+    kErrReadOnly = 3027,            // database or object is read-only
+    kErrObjectNotFound = 3078,      // table not found
+    kErrNotAnIndex = 3800,          // name is not an index in this table
+    kErrItemNotFound = 3265,        // item not found in this collection (column)
+    kErrUnrecognizedFormat = 3343,  // not a database the engine knows
+    kErrCantOpen = 3051,            // file cannot be opened (access, folder, locked)
+    kErrUpdateWithoutEdit = 3020,   // Update without Edit
+    kErrLocked = 3260,              // locked by another user
+    kErrDataTypeMismatch = 3464,    // value does not fit the column
+};
+
+// A field value: Null, an integer, a floating-point number or a text.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// Conversions the callers use; a Null raises 94 "Invalid use of Null", a value
+// that does not convert raises 13 "Type mismatch" or 6 "Overflow".
+std::int16_t toInt16(const Value& v);
+float toSingle(const Value& v);
+std::string toText(const Value& v);
+
+enum class RecordsetType { Table = 1 };
+
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    // Makes the named index current (names match without regard to case).
+    virtual void setIndex(const std::string& indexName) = 0;
+    // Seek "=" with one or two text keys; the record found becomes current.
+    virtual void seek(const std::string& comparison, const std::vector<std::string>& keys) = 0;
+    virtual bool noMatch() const = 0;
+    // The value of a column in the current record (3021 without one).
+    virtual Value field(const std::string& name) const = 0;
+    virtual void edit() = 0;
+    virtual void setField(const std::string& name, const Value& value) = 0;
+    virtual void update() = 0;
+    virtual void close() = 0;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual std::unique_ptr<Recordset> openRecordset(const std::string& table,
+                                                     RecordsetType type = RecordsetType::Table) = 0;
+    virtual void close() = 0;
+};
+
+// The program's one engine, created at first use.
+class DBEngine {
+public:
+    static DBEngine& instance();
+
+    // Opens a database shared; readOnly true really opens it read-only.
+    // No connect string, no password.
+    std::unique_ptr<Database> openDatabase(const std::string& path, bool exclusive,
+                                           bool readOnly);
+
+    // Lets the engine refresh its cache (option 8 refreshes what other
+    // programs have written).
+    void idle(int option);
+
+private:
+    DBEngine() = default;
+};
+
+inline constexpr int kDbRefreshCache = 8;
+
+}  // namespace dbengine

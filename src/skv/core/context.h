@@ -1,0 +1,90 @@
+#pragma once
+// Program-wide state of skv, in one explicit object that is passed to the
+// routines that read or write it. The names are the ones the whole program
+// uses for these values.
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/numeric.h"
+
+namespace skv {
+
+// The user-preference record loaded once at start-up; every field starts at
+// 0 or the empty text.
+struct UserPrefsRecord {
+    rt::Int16 kelpoll = 0;
+    rt::Int16 kelpollinterval = 0;
+    rt::Int16 kelpoll2 = 0;
+    rt::Int16 kelpollinterval2 = 0;
+    rt::Int16 kelpoll3 = 0;
+    rt::Int16 kelpollinterval3 = 0;
+    rt::Int16 kelpollhangup = 0;
+    std::string kelproxyidaddress;
+    std::string kelproxyidname;
+    std::string kelproxyport;
+    std::string kelproxyuserid;
+    std::string kelproxypw;
+    rt::Int16 kelproxyauto = 0;
+    rt::Int16 kelproxytunnel = 0;
+    rt::Int16 kelproxytype = 0;
+    rt::Int16 kelstarttimer = 0;
+    std::string hname;
+    std::string hstate;
+    std::string htype;
+    rt::Int16 skvrun = 0;
+};
+
+// The picture addresses and their credentials.
+struct UrlSettingsRecord {
+    std::string durl;
+    std::string duid;
+    std::string dpw;
+    std::string nurl;
+    std::string nuid;
+    std::string npw;
+    bool operator==(const UrlSettingsRecord&) const = default;
+};
+
+// The proxy values a fetch uses, copied from the preferences before each update.
+struct ProxySettingsRecord {
+    std::string proxyAddress;
+    std::string proxyName;
+    rt::Int16 proxyPort = 0;
+    std::string proxyUser;
+    std::string proxyPassword;
+    rt::Int16 proxyAuto = 0;
+    rt::Int16 proxyType = 0;
+    rt::Int16 proxyTunnel = 0;
+};
+
+// Sunrise and sunset in minutes after local midnight.
+struct DayWindowRecord {
+    rt::Int16 sunrise = 0;
+    rt::Int16 sunset = 0;
+};
+
+struct ZoneStateRecord {
+    rt::Int16 standardOffset = 0;
+    rt::Int16 daylightAdjust = 0;
+    rt::Bool16 daylightActive = rt::kFalse;
+};
+
+struct SkvContext {
+    std::string appPath;   // folder of the program file, no trailing separator
+    std::string tempPath;  // private working folder, with its trailing separator
+    UserPrefsRecord userprefs;
+    UrlSettingsRecord UrlSettings;
+    ProxySettingsRecord ProxySettings;
+    DayWindowRecord DayWindow;
+    ZoneStateRecord ZoneState;
+    float pi = 0.0F;
+    rt::Bool16 updatePending = rt::kFalse;
+    std::string retrieveStatus;
+    std::string retrieveMessage;
+    std::string statusText;
+    std::string logMessage;
+    rt::Int32 expectedSize = 0;
+};
+
+}  // namespace skv
