@@ -54,6 +54,15 @@ public:
     virtual std::uint32_t tickCount() const = 0;
 };
 
+// The main window's update timer.
+class UpdateTimer {
+public:
+    virtual ~UpdateTimer() = default;
+    virtual void setInterval(int ms) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+};
+
 struct DateTimeSeparators {
     std::string date = "/";
     std::string time = ":";
