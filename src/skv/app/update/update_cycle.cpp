@@ -1,0 +1,180 @@
+#include "skv/app/update/update_cycle.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "runtime/runtime_error.h"
+#include "skv/app/update/update_rules.h"
+
+namespace skv {
+
+namespace {
+
+const char* const kInvalidPictureText =
+    "Invalid image file.  Make sure you define the url of the image you want to disply, not the "
+    "web page.  Automatic updates are disabled until this is corrected.";
+
+void warn(const std::string& sentence) {
+    std::cerr << "skv: " << sentence << '\n';
+}
+
+}  // namespace
+
+UpdateCycle::UpdateCycle(SkvContext& ctx, UpdatePorts ports, UpdateHooks hooks)
+    : ctx_(ctx), ports_(ports), hooks_(std::move(hooks)) {
+    if (!hooks_.connect || !hooks_.httpget || !hooks_.settraystatus || !hooks_.writeurlfile) {
+        throw std::invalid_argument(
+            "UpdateCycle needs connect, httpget, settraystatus and "
+            "writeurlfile");
+    }
+}
+
+void UpdateCycle::onTick() {
+    ports_.timer.setInterval(kTickIntervalMs);
+    // A tick during an update is dropped; a pending request stays for the next one.
+    if (running_)
+        return;
+    if (!tickRunsUpdate(ports_.clock.now().minute, ctx_.updatePending))
+        return;
+    ctx_.updatePending = rt::kFalse;
+    requestUpdate(false);
+}
+
+void UpdateCycle::forceUpdate() {
+    requestUpdate(false);
+}
+
+void UpdateCycle::changeSatelliteUrls() {
+    SatUrlForm form(ctx_);
+    ports_.saturl.showModal(form);
+    if (ctx_.updatePending != rt::kTrue)
+        return;
+    hooks_.writeurlfile();
+    requestUpdate(true);
+}
+
+// Runs an update now, or once after the running one when called from inside
+// it. Requests made during one update collapse into a single later update.
+void UpdateCycle::requestUpdate(bool enableTimerAfter) {
+    if (running_) {
+        updateRequested_ = true;
+        enableTimerRequested_ = enableTimerRequested_ || enableTimerAfter;
+        return;
+    }
+    running_ = true;
+    bool enableTimer = enableTimerAfter;
+    for (;;) {
+        updatewallpaper();
+        if (enableTimer)
+            ports_.timer.setEnabled(true);
+        if (!updateRequested_)
+            break;
+        updateRequested_ = false;
+        enableTimer = enableTimerRequested_;
+        enableTimerRequested_ = false;
+    }
+    running_ = false;
+}
+
+void UpdateCycle::updatewallpaper() {
+    bool png = false;
+    try {
+        if (!fetchPicture(png))
+            return;
+    } catch (const rt::RuntimeError& e) {
+        warn("the update stopped: error " + std::to_string(e.number()) + " " + e.description());
+        return;
+    } catch (const std::exception& e) {
+        warn(std::string("the update stopped: ") + e.what());
+        return;
+    }
+    installPicture(png);
+}
+
+rt::Int16 UpdateCycle::proxyPortForThisUpdate() {
+    const std::string& text = ctx_.userprefs.kelproxyport;
+    const ProxyPortReading reading = readProxyPort(text);
+    if (!reading.valid) {
+        const std::string note =
+            "Proxy port \"" + text + "\" is not a number; the proxy port is ignored.";
+        warn(note);
+        ports_.log.createqxmessage("1", note);
+    }
+    return reading.port;
+}
+
+bool UpdateCycle::fetchPicture(bool& png) {
+    ctx_.expectedSize = kUnknownDownloadSize;
+    std::string local = ctx_.tempPath + "temp.gif";
+    const LocalDateTime time = ports_.clock.now();
+    const rt::Int16 now = minuteOfDay(time.hour, time.minute);
+    ctx_.ProxySettings = proxySettingsFrom(ctx_.userprefs, proxyPortForThisUpdate());
+
+    const std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    if (!hooks_.connect(address, kConnectLimitSeconds))
+        return false;
+
+    png = isPngAddress(address);
+    if (png)
+        local = ctx_.tempPath + "temp.png";
+    ctx_.retrieveStatus.clear();
+    hooks_.httpget(address, local);
+
+    if (ctx_.retrieveStatus != "OK") {
+        hooks_.settraystatus("NOTOK", "Skyvane retrieve error- " + ctx_.retrieveMessage);
+        ctx_.statusText = "Skyvane status - Rretrieve error- " + ctx_.retrieveMessage;
+        ports_.log.createqxmessage(ctx_.retrieveStatus == "SERVERERROR" ? "2" : "1",
+                                   "Getconfig: " + ctx_.retrieveMessage);
+        return false;
+    }
+
+    ports_.log.createqxmessage("0", "File retrieved from host.");
+    hooks_.settraystatus("OK", "Skyvane");
+    ctx_.statusText = "Skyvane status - OK";
+    return true;
+}
+
+// From here every step runs even when an earlier one failed; the first
+// failure of the PNG step or the decoding decides whether the picture is used.
+void UpdateCycle::installPicture(bool png) {
+    const std::string gifPath = ctx_.tempPath + "temp.gif";
+    const std::string bmpPath = ctx_.tempPath + "temp.bmp";
+    bool pictureFailed = false;
+
+    if (png) {
+        const StepOutcome converted =
+            ports_.pictures.convertPng(ctx_.tempPath + "temp.png", gifPath);
+        if (!converted.ok) {
+            pictureFailed = true;
+            warn("the PNG picture could not be converted: " + converted.reason);
+        }
+    }
+    const StepOutcome loaded = ports_.pictures.load(gifPath);
+    if (!loaded.ok) {
+        pictureFailed = true;
+        warn("the downloaded file is not a picture: " + loaded.reason);
+    }
+
+    if (pictureFailed) {
+        ports_.pictures.release();
+        ports_.dialogs.messageBox(kInvalidPictureText, "Skyvane Error", BoxIcon::Critical,
+                                  BoxButtons::Ok);
+        ports_.timer.setEnabled(false);
+        // The success reported after the fetch would be wrong here.
+        hooks_.settraystatus("NOTOK", "Skyvane - invalid image file");
+        ctx_.statusText = "Skyvane status - Invalid image file";
+        ports_.log.createqxmessage("1", "Invalid image file.");
+        return;
+    }
+
+    const StepOutcome written = ports_.pictures.writeBitmap(bmpPath);
+    if (!written.ok)
+        warn("the bitmap " + bmpPath + " could not be written: " + written.reason);
+    const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
+    if (!set.ok)
+        warn("the wallpaper was not changed: " + set.reason);
+    ports_.pictures.release();
+}
+
+}  // namespace skv

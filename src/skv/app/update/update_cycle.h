@@ -1,0 +1,75 @@
+#pragma once
+// The timed update of skv: the tick of Timer1, "Force Update", the
+// "Change Satellite URLs" command, and updatewallpaper, which turns one
+// picture address into the desktop wallpaper and reports the outcome.
+//
+// Updates never overlap. Waits inside an update keep window events flowing,
+// so a tick or a command can arrive while one runs: a tick is then dropped,
+// and a "Force Update" or an accepted dialog runs once after the current
+// update has ended.
+
+#include <functional>
+#include <string>
+
+#include "runtime/numeric.h"
+#include "skv/app/update/update_ports.h"
+#include "skv/core/context.h"
+#include "skv/core/message_log.h"
+#include "skv/core/ports.h"
+
+namespace skv {
+
+// Routines of other parts of the program that an update calls.
+struct UpdateHooks {
+    // Looks the host of the address up; false when it has no address within
+    // the limit (seconds).
+    std::function<bool(const std::string& address, rt::Int16 limitSeconds)> connect;
+    // Downloads urlfile into locfile; leaves retrieveStatus and retrieveMessage.
+    std::function<void(const std::string& urlfile, const std::string& locfile)> httpget;
+    // Good cloud for "OK", bad cloud for anything else, with the tooltip.
+    std::function<void(const std::string& status, const std::string& tooltip)> settraystatus;
+    // Saves UrlSettings to the settings file.
+    std::function<void()> writeurlfile;
+};
+
+struct UpdatePorts {
+    UpdateTimer& timer;
+    Dialogs& dialogs;
+    const Clock& clock;
+    MessageLog& log;
+    PictureConverter& pictures;
+    WallpaperSetter& wallpaper;
+    SatUrlDialog& saturl;
+};
+
+class UpdateCycle {
+  public:
+    // Throws std::invalid_argument when a hook is missing.
+    UpdateCycle(SkvContext& ctx, UpdatePorts ports, UpdateHooks hooks);
+
+    // Tick of Timer1.
+    void onTick();
+    // Menu command "Force Update".
+    void forceUpdate();
+    // Menu command "Change Satellite URLs".
+    void changeSatelliteUrls();
+
+    bool updateRunning() const { return running_; }
+
+  private:
+    void requestUpdate(bool enableTimerAfter);
+    void updatewallpaper();
+    // Steps up to the success report; false when the update ends there.
+    bool fetchPicture(bool& png);
+    void installPicture(bool png);
+    rt::Int16 proxyPortForThisUpdate();
+
+    SkvContext& ctx_;
+    UpdatePorts ports_;
+    UpdateHooks hooks_;
+    bool running_ = false;
+    bool updateRequested_ = false;
+    bool enableTimerRequested_ = false;
+};
+
+}  // namespace skv

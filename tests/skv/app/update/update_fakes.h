@@ -1,0 +1,86 @@
+#pragma once
+// Fakes for the update cycle: a timer, the picture services, the wallpaper
+// setter and the address dialog, all recording into one shared event list so
+// tests can check the order in which things happened.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "skv/app/update/update_ports.h"
+#include "skv/core/ports.h"
+
+namespace skvtest {
+
+using Events = std::vector<std::string>;
+
+class FakeTimer : public skv::UpdateTimer {
+  public:
+    explicit FakeTimer(Events& events) : events_(events) {}
+    int interval = 60000;
+    bool enabled = true;
+    int intervalSets = 0;
+
+    void setInterval(int ms) override {
+        interval = ms;
+        ++intervalSets;
+    }
+    void setEnabled(bool on) override {
+        enabled = on;
+        events_.push_back(on ? "timer:on" : "timer:off");
+    }
+    bool isEnabled() const override { return enabled; }
+
+  private:
+    Events& events_;
+};
+
+class FakePictures : public skv::PictureConverter {
+  public:
+    explicit FakePictures(Events& events) : events_(events) {}
+    skv::StepOutcome convertResult, loadResult, writeResult;
+
+    skv::StepOutcome convertPng(const std::string& png, const std::string& gif) override {
+        events_.push_back("convert:" + png + ">" + gif);
+        return convertResult;
+    }
+    skv::StepOutcome load(const std::string& path) override {
+        events_.push_back("load:" + path);
+        return loadResult;
+    }
+    skv::StepOutcome writeBitmap(const std::string& path) override {
+        events_.push_back("bitmap:" + path);
+        return writeResult;
+    }
+    void release() override { events_.push_back("release"); }
+
+  private:
+    Events& events_;
+};
+
+class FakeWallpaper : public skv::WallpaperSetter {
+  public:
+    explicit FakeWallpaper(Events& events) : events_(events) {}
+    skv::StepOutcome result;
+    skv::StepOutcome setWallpaper(const std::string& path) override {
+        events_.push_back("wallpaper:" + path);
+        return result;
+    }
+
+  private:
+    Events& events_;
+};
+
+// Acts on the form the way the test says (press OK, press Cancel, ...).
+class FakeSatUrlDialog : public skv::SatUrlDialog {
+  public:
+    std::function<void(skv::SatUrlForm&)> user;
+    int shown = 0;
+    void showModal(skv::SatUrlForm& form) override {
+        ++shown;
+        if (user)
+            user(form);
+    }
+};
+
+}  // namespace skvtest
