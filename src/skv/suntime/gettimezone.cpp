@@ -1,0 +1,38 @@
+#include "gettimezone.h"
+
+#include "procerror.h"
+
+namespace skv {
+
+void gettimezone(SkvContext& ctx, Dialogs& dialogs, TimeZoneSource& source) {
+    auto tail = procErrorTail(dialogs, "zenkmods", "General", "gettimezone");
+    ZoneStateRecord& zone = ctx.ZoneState;
+
+    // A read that fails and is answered with Retry leaves the report at its
+    // start value, the unknown state, so the fallback zone is taken.
+    ZoneReport report;
+    if (!tail.run([&] { report = source.read(); }))
+        return;
+
+    if (report.state == kTimeZoneIdInvalid)
+        return;
+
+    if (report.state == kTimeZoneIdUnknown) {
+        dialogs.messageBox("Time Zone Unknown, assuming Atlantic Time Zone", "Warning",
+                           BoxIcon::Critical, BoxButtons::Ok);
+        zone.standardOffset = 4;
+        zone.daylightAdjust = 1;
+        return;
+    }
+
+    if (report.state == kTimeZoneIdStandard)
+        zone.daylightActive = rt::kFalse;
+    if (report.state == kTimeZoneIdDaylight)
+        zone.daylightActive = rt::kTrue;
+
+    if (!tail.run([&] { zone.standardOffset = rt::toInt16(report.bias / 60.0); }))
+        return;
+    tail.run([&] { zone.daylightAdjust = rt::toInt16(report.daylightBias / -60.0); });
+}
+
+}  // namespace skv
