@@ -1,0 +1,51 @@
+#pragma once
+// The failure vocabulary of a fetch: the numbering of the HTTP component's
+// failures, the texts for server error statuses and for HTTP and socket
+// failures, and the table of socket failure texts.
+
+#include <cstdint>
+#include <string>
+
+namespace skv {
+
+// Failure numbers the fetch tells apart.
+enum HttpFailure : std::int32_t {
+    kHttpServerStatus = 20152,      // the answer's status was not a success
+    kHttpNoServer = 20153,          // no server part in the address
+    kHttpBadScheme = 20154,         // the address scheme is not supported
+    kHttpInterrupted = 20302,       // transfer cut off
+    kHttpCantOpenFile = 20303,      // the local file cannot be opened or written
+    kHttpSecureChannel = 20310,     // TLS handshake or certificate check failed
+    kSocketTimedOut = 25061,        // 10060
+    kSocketRefused = 25062,         // 10061
+    kSocketReset = 25055,           // 10054
+    kResolverHostNotFound = 26002,  // 11001
+};
+
+// The Windows Sockets code a failure number stands for.
+inline constexpr std::int32_t kSocketCodeOffset = 15001;
+
+struct FailureText {
+    std::string status;   // "HTTPERROR" or "WINSOCKERROR"
+    std::string message;  // ends with the address suffix
+};
+
+// The message for a server error status, chosen by the first three
+// characters of the component's description.
+std::string serverstatusmessage(const std::string& description);
+
+// Status word and message for any other transfer failure. The address is
+// shown as given; callers pass it through redactAddress first.
+FailureText failuremessage(std::int32_t number, const std::string& address);
+
+// The text of a socket or resolver failure number; empty for any other.
+std::string socketerrortext(std::int32_t number);
+
+// " (occurred in kelengineform/general/httpget while accessing <address>)"
+std::string addressSuffix(const std::string& address);
+
+// The address with the password of a "scheme://user:password@host" user part
+// replaced by "***", so that it can be shown and logged.
+std::string redactAddress(const std::string& address);
+
+}  // namespace skv
