@@ -16,6 +16,8 @@ namespace dbengine {
 
 // Classic engine error numbers.
 enum DbError : std::int32_t {
+    kErrInvalidArgument = 3001,  // a seek with a bad comparison or key count
+    kErrNoCurrentIndex = 3019,   // Seek without a current index
     kErrNoCurrentRecord = 3021,
     kErrFileNotFound = 3024,        // could not find the file
     kErrReadOnly = 3027,            // database or object is read-only
@@ -27,12 +29,20 @@ enum DbError : std::int32_t {
     kErrUpdateWithoutEdit = 3020,   // Update without Edit
     kErrLocked = 3260,              // locked by another user
     kErrDataTypeMismatch = 3464,    // value does not fit the column
+    kErrDiskIo = 3043,              // disk or network error
+    kErrCorrupt = 3049,             // a known format, but the file is damaged
+    kErrFieldTooSmall = 3163,       // text longer than the column allows
+    kErrRecordDeleted = 3167,       // the current record has gone
+    kErrNotSupported = 3251,        // operation not supported by this store
+    kErrObjectClosed = 3420,        // recordset or database already closed
 };
 
 // A field value: Null, an integer, a floating-point number or a text.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // Conversions the callers use; a Null raises 94 "Invalid use of Null", a value
 // that does not convert raises 13 "Type mismatch" or 6 "Overflow".
@@ -43,7 +53,7 @@ std::string toText(const Value& v);
 enum class RecordsetType { Table = 1 };
 
 class Recordset {
-public:
+  public:
     virtual ~Recordset() = default;
     // Makes the named index current (names match without regard to case).
     virtual void setIndex(const std::string& indexName) = 0;
@@ -59,7 +69,7 @@ public:
 };
 
 class Database {
-public:
+  public:
     virtual ~Database() = default;
     virtual std::unique_ptr<Recordset> openRecordset(const std::string& table,
                                                      RecordsetType type = RecordsetType::Table) = 0;
@@ -68,19 +78,18 @@ public:
 
 // The program's one engine, created at first use.
 class DBEngine {
-public:
+  public:
     static DBEngine& instance();
 
     // Opens a database shared; readOnly true really opens it read-only.
     // No connect string, no password.
-    std::unique_ptr<Database> openDatabase(const std::string& path, bool exclusive,
-                                           bool readOnly);
+    std::unique_ptr<Database> openDatabase(const std::string& path, bool exclusive, bool readOnly);
 
     // Lets the engine refresh its cache (option 8 refreshes what other
     // programs have written).
     void idle(int option);
 
-private:
+  private:
     DBEngine() = default;
 };
 
