@@ -1,0 +1,21 @@
+#pragma once
+// Seals and opens the stored picture-server passwords with a secret that only
+// the current user can read.
+
+#include <optional>
+#include <string>
+
+namespace skv {
+
+class PasswordProtector {
+  public:
+    virtual ~PasswordProtector() = default;
+    // The sealed bytes of a password. Raises rt::RuntimeError when the user's
+    // secret cannot be read or created.
+    virtual std::string seal(const std::string& plain) = 0;
+    // The password, or nothing when the bytes were not sealed with this user's
+    // secret or were changed since.
+    virtual std::optional<std::string> open(const std::string& sealed) = 0;
+};
+
+}  // namespace skv

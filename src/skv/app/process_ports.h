@@ -1,0 +1,28 @@
+#pragma once
+// What the start-up frame and the shutdown need from the process itself.
+
+#include <string>
+
+namespace skv {
+
+class ProcessFolders {
+  public:
+    virtual ~ProcessFolders() = default;
+    // The user's private working folder with its trailing separator, or the
+    // empty text when there is none.
+    virtual std::string systemTempPath() = 0;
+    // Makes path the current folder; false (and errno-style text in why)
+    // when that fails.
+    virtual bool setCurrentFolder(const std::string& path, std::string& why) = 0;
+    // True when path is a folder this process can write files into.
+    virtual bool isWritableFolder(const std::string& path) = 0;
+};
+
+class ProgramEnd {
+  public:
+    virtual ~ProgramEnd() = default;
+    // Ends the program with the exit code once the current event returns.
+    virtual void endProgram(int exitCode) = 0;
+};
+
+}  // namespace skv

@@ -1,0 +1,86 @@
+#include "url_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "runtime/runtime_error.h"
+#include "skv/app/file_exists.h"
+#include "skv/app/protected_password.h"
+#include "skv/app/url_defaults.h"
+#include "skv/app/url_file_format.h"
+#include "skv/core/atomic_file.h"
+
+namespace skv {
+
+namespace {
+
+// Reads at most one byte more than a settings file may hold, so that an
+// oversized file is seen as such without reading all of it.
+std::optional<std::string> readBounded(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes(kMaxUrlFileBytes + 1, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed = true;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed)
+        return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+UrlFile::UrlFile(SkvContext& ctx, Dialogs& dialogs, MessageLog& log, PasswordProtector& protector)
+    : ctx_(ctx), dialogs_(dialogs), log_(log), protector_(protector) {}
+
+std::string UrlFile::path() const {
+    return ctx_.tempPath + "skvurl.dat";
+}
+
+void UrlFile::readurlfile() {
+    if (!fileexists(dialogs_, path())) {
+        ctx_.UrlSettings = defaultUrlSettings();
+        return;
+    }
+    std::optional<UrlSettingsRecord> read;
+    if (auto bytes = readBounded(path()))
+        read = parseUrlFile(*bytes);
+    if (!read) {
+        dialogs_.messageBox(
+            "Satellite file read error.  Resetting to default settings and continuing.", "Error",
+            BoxIcon::Critical, BoxButtons::Ok);
+        ctx_.UrlSettings = defaultUrlSettings();
+        return;
+    }
+    read->dpw = revealPassword(protector_, read->dpw, "dpw");
+    read->npw = revealPassword(protector_, read->npw, "npw");
+    ctx_.UrlSettings = std::move(*read);
+}
+
+void UrlFile::writeurlfile() {
+    try {
+        UrlSettingsRecord stored = ctx_.UrlSettings;
+        stored.dpw = protectPassword(protector_, stored.dpw);
+        stored.npw = protectPassword(protector_, stored.npw);
+        replaceFileAtomically(path(), formatUrlFile(stored), 0600);
+    } catch (const rt::RuntimeError& e) {
+        log_.reporterror(e.description(), "skvfrm", "general", "writeurlfile");
+    }
+}
+
+}  // namespace skv

@@ -1,0 +1,36 @@
+#pragma once
+// The picture-address settings file, tempPath + "skvurl.dat": read once at
+// start-up, written after each accepted change and at shutdown.
+
+#include <string>
+
+#include "skv/app/password_protector.h"
+#include "skv/core/context.h"
+#include "skv/core/message_log.h"
+#include "skv/core/ports.h"
+
+namespace skv {
+
+class UrlFile {
+  public:
+    UrlFile(SkvContext& ctx, Dialogs& dialogs, MessageLog& log, PasswordProtector& protector);
+
+    std::string path() const;
+
+    // Fills UrlSettings from the file; a missing file gives the defaults
+    // silently, an unreadable or malformed one the read-error box and then
+    // the defaults for all six fields.
+    void readurlfile();
+
+    // Replaces the file with UrlSettings (passwords sealed). A file that
+    // cannot be written is reported to the message log; the old file stays.
+    void writeurlfile();
+
+  private:
+    SkvContext& ctx_;
+    Dialogs& dialogs_;
+    MessageLog& log_;
+    PasswordProtector& protector_;
+};
+
+}  // namespace skv

@@ -1,0 +1,75 @@
+#include "skv/app/protected_password.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_fakes.h"
+#include "skv/app/base64.h"
+
+namespace {
+
+struct Base64Case {
+    std::string bytes;
+    std::string text;
+};
+
+class Base64 : public ::testing::TestWithParam<Base64Case> {};
+
+TEST_P(Base64, EncodesAndDecodesRfc4648Vectors) {
+    EXPECT_EQ(skv::base64Encode(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(skv::base64Decode(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Base64,
+                         ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="},
+                                           Base64Case{"fo", "Zm8="}, Base64Case{"foo", "Zm9v"},
+                                           Base64Case{"foob", "Zm9vYg=="},
+                                           Base64Case{"fooba", "Zm9vYmE="},
+                                           Base64Case{"foobar", "Zm9vYmFy"},
+                                           Base64Case{std::string("\0\xff\xfe", 3), "AP/+"}));
+
+TEST(Base64, RejectsTextThatIsNotCanonical) {
+    for (const char* bad :
+         {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zm,v", "Zm9v\"", "=Zg=", "Zg==Zg=="}) {
+        EXPECT_FALSE(skv::base64Decode(bad).has_value()) << bad;
+    }
+}
+
+TEST(ProtectedPassword, SealedFieldHasPrefixAndOpensAgain) {
+    skvtest::FakeProtector p;
+    for (const std::string& plain :
+         std::vector<std::string>{"x", "p@ss, \"word\"", "zoë", std::string(300, 'k')}) {
+        const std::string field = skv::protectPassword(p, plain);
+        EXPECT_TRUE(field.starts_with("skv1:")) << field;
+        EXPECT_EQ(field.find_first_of("\",\r\n"), std::string::npos) << field;
+        EXPECT_EQ(skv::revealPassword(p, field, "dpw"), plain);
+    }
+}
+
+TEST(ProtectedPassword, EmptyPasswordStaysEmpty) {
+    skvtest::FakeProtector p;
+    EXPECT_EQ(skv::protectPassword(p, ""), "");
+    EXPECT_EQ(skv::revealPassword(p, "", "dpw"), "");
+}
+
+TEST(ProtectedPassword, FieldWithoutPrefixIsThePasswordItself) {
+    skvtest::FakeProtector p;
+    for (const std::string field : {"secret", "skv1", "SKV1:Zm9v", " skv1:Zm9v", "skv2:Zm9v"}) {
+        EXPECT_EQ(skv::revealPassword(p, field, "npw"), field);
+    }
+}
+
+TEST(ProtectedPassword, FieldThatDoesNotOpenGivesEmptyPassword) {
+    skvtest::FakeProtector p;
+    std::string field = skv::protectPassword(p, "secret");
+    skvtest::FakeProtector other;
+    other.key = "bob";
+    EXPECT_EQ(skv::revealPassword(other, field, "dpw"), "");
+    field[6] = field[6] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(skv::revealPassword(p, field, "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@", "dpw"), "");
+}
+
+}  // namespace

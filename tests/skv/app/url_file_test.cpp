@@ -1,0 +1,212 @@
+#include "skv/app/url_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_fakes.h"
+#include "skv/app/file_exists.h"
+#include "skv/app/url_defaults.h"
+#include "skv/app/url_file_format.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skvtest::readFile;
+using skvtest::writeFile;
+
+const char kReadError[] =
+    "Satellite file read error.  Resetting to default settings and continuing.";
+
+struct UrlFileFixture : ::testing::Test {
+    skvtest::TempDir app;
+    skvtest::TempDir temp;
+    skvtest::FakeClock clock;
+    skvtest::ScriptedDialogs dialogs;
+    skvtest::FakeProtector protector;
+    skv::SkvContext ctx;
+    skv::MessageLog log{ctx, clock, {}};
+    skv::UrlFile file{ctx, dialogs, log, protector};
+
+    void SetUp() override {
+        ctx.appPath = app.str();
+        ctx.tempPath = temp.str() + "/";
+        fs::create_directory(app.path() / "temp");
+    }
+    fs::path settingsPath() const { return temp.path() / "skvurl.dat"; }
+    std::string logText() const { return readFile(app.path() / "temp" / "message.dat"); }
+};
+
+TEST_F(UrlFileFixture, MissingFileGivesDefaultsSilently) {
+    ctx.UrlSettings = {"x", "x", "x", "x", "x", "x"};
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(skv::defaultUrlSettings().durl.substr(0, 7), "http://");
+    EXPECT_TRUE(skv::defaultUrlSettings().durl.ends_with("/data/g8/latest_g8vis.gif"));
+    EXPECT_TRUE(skv::defaultUrlSettings().nurl.ends_with("/data/g8/latest_g8ir.gif"));
+}
+
+TEST_F(UrlFileFixture, WriteThenReadKeepsEveryValueAndSealsPasswords) {
+    const skv::UrlSettingsRecord s{"http://h/a,b.gif", " u1", "pa\"ss,1",
+                                   "http://h/n",       "u2",  "pw2"};
+    ctx.UrlSettings = s;
+    file.writeurlfile();
+
+    const std::string text = readFile(settingsPath());
+    EXPECT_EQ(text.find("pa\"ss"), std::string::npos);
+    EXPECT_NE(text.find("\"skv1:"), std::string::npos);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")).find("\"http://h/a,b.gif\",\" u1\",\"skv1:"), 0U);
+    struct stat st {};
+    ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
+
+    ctx.UrlSettings = {};
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings, s);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(UrlFileFixture, PlainPasswordFieldsOfOlderFilesAreReadAsThemselves) {
+    writeFile(settingsPath(),
+              "\"http://d\",\"me\",\"secret\"\r\n\"http://n\",\"\",\"skv2:abc\"\r\n");
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings,
+              (skv::UrlSettingsRecord{"http://d", "me", "secret", "http://n", "", "skv2:abc"}));
+}
+
+TEST_F(UrlFileFixture, SealedFieldOfAnotherUserReadsAsEmptyPassword) {
+    ctx.UrlSettings = {"d", "", "one", "n", "", "two"};
+    file.writeurlfile();
+    protector.key = "bob";
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings, (skv::UrlSettingsRecord{"d", "", "", "n", "", ""}));
+}
+
+TEST_F(UrlFileFixture, SealedFieldThatWasChangedReadsAsEmptyPassword) {
+    writeFile(settingsPath(), "\"d\",\"\",\"skv1:not base64!\"\r\n\"n\",\"\",\"skv1:\"\r\n");
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings.dpw, "");
+    EXPECT_EQ(ctx.UrlSettings.npw, "");
+    EXPECT_EQ(ctx.UrlSettings.durl, "d");
+}
+
+struct BadFile {
+    std::string name;
+    std::string bytes;
+};
+
+class UrlFileBadFile : public UrlFileFixture, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(UrlFileBadFile, ShowsReadErrorThenDefaultsForAllSixFields) {
+    writeFile(settingsPath(), GetParam().bytes);
+    ctx.UrlSettings = {"x", "x", "x", "x", "x", "x"};
+    file.readurlfile();
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].text, kReadError);
+    EXPECT_EQ(dialogs.shown[0].title, "Error");
+    EXPECT_EQ(dialogs.shown[0].icon, skv::BoxIcon::Critical);
+    EXPECT_EQ(dialogs.shown[0].buttons, skv::BoxButtons::Ok);
+    EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UrlFileBadFile,
+    ::testing::Values(BadFile{"MissingSecondLine", "\"day\",\"me\",\"pw\"\r\n"},
+                      BadFile{"FewerThanSix", "\"a\",\"b\",\"c\"\r\n\"d\"\r\n"},
+                      BadFile{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+                      BadFile{"UnterminatedQuote", "\"a\",\"b\",\"c\"\r\n\"d\",\"e\",\"f"},
+                      BadFile{"TenMegabytes", std::string(10 * 1024 * 1024, 'z')}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(UrlFileFixture, UnreadableSettingsPathShowsReadError) {
+    // A file name that exists but cannot be opened for reading.
+    writeFile(settingsPath(), "\"a\",\"b\",\"c\"\r\n\"d\",\"e\",\"f\"\r\n");
+    ::chmod(settingsPath().c_str(), 0);
+    if (::access(settingsPath().c_str(), R_OK) == 0)
+        GTEST_SKIP() << "running with root rights";
+    file.readurlfile();
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].text, kReadError);
+    EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+}
+
+TEST_F(UrlFileFixture, FolderInPlaceOfTheFileCountsAsNoFile) {
+    fs::create_directory(settingsPath());
+    file.readurlfile();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+}
+
+TEST_F(UrlFileFixture, WriteFailureGoesToMessageLogAndKeepsOldFile) {
+    const std::string old = "\"old\",\"\",\"\"\r\n\"old\",\"\",\"\"\r\n";
+    writeFile(settingsPath(), old);
+    ctx.UrlSettings = {"new", "", "", "new", "", ""};
+    ctx.tempPath = temp.str() + "/missing-folder/";
+    file.writeurlfile();
+    EXPECT_EQ(readFile(settingsPath()), old);
+    EXPECT_EQ(ctx.logMessage,
+              "KELEngine error: Path not found occurred in skvfrm, general, writeurlfile");
+    EXPECT_NE(logText().find("- KELEngine error: Path not found occurred in skvfrm, general, "
+                             "writeurlfile\r\n3\r\n"),
+              std::string::npos);
+}
+
+TEST_F(UrlFileFixture, SealFailureLeavesOldFileAndIsLogged) {
+    const std::string old = "\"old\",\"\",\"\"\r\n\"old\",\"\",\"\"\r\n";
+    writeFile(settingsPath(), old);
+    protector.broken = true;
+    ctx.UrlSettings = {"new", "", "secret", "new", "", ""};
+    file.writeurlfile();
+    EXPECT_EQ(readFile(settingsPath()), old);
+    EXPECT_EQ(ctx.logMessage,
+              "KELEngine error: Permission denied occurred in skvfrm, general, writeurlfile");
+}
+
+struct ExistsCase {
+    std::string name;
+    std::string relative;  // under the test folder; "" = the empty path
+    bool exists;
+    bool box;
+};
+
+class FileExists : public UrlFileFixture, public ::testing::WithParamInterface<ExistsCase> {};
+
+TEST_P(FileExists, FindsOnlyNormalFiles) {
+    writeFile(temp.path() / "plain.dat", "x");
+    writeFile(temp.path() / ".hidden", "x");
+    fs::create_directory(temp.path() / "folder");
+    fs::create_symlink("loop", temp.path() / "loop");
+    const auto& c = GetParam();
+    const std::string path = c.relative.empty() ? "" : (temp.path() / c.relative).string();
+    EXPECT_EQ(skv::fileexists(dialogs, path), c.exists);
+    if (c.box) {
+        ASSERT_EQ(dialogs.shown.size(), 1U);
+        EXPECT_EQ(dialogs.shown[0].text, "fileexists error");
+        EXPECT_EQ(dialogs.shown[0].title, "Skyvane");
+        EXPECT_EQ(dialogs.shown[0].icon, skv::BoxIcon::None);
+        EXPECT_EQ(dialogs.shown[0].buttons, skv::BoxButtons::Ok);
+    } else {
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileExists,
+    ::testing::Values(ExistsCase{"NormalFile", "plain.dat", true, false},
+                      ExistsCase{"Missing", "nothing.dat", false, false},
+                      ExistsCase{"MissingFolder", "no/such/file", false, false},
+                      ExistsCase{"Folder", "folder", false, false},
+                      ExistsCase{"Hidden", ".hidden", false, false},
+                      ExistsCase{"UnderAFile", "plain.dat/x", false, false},
+                      ExistsCase{"BadNameIsSilent", std::string(5000, 'n'), false, false},
+                      ExistsCase{"EmptyNameIsSilent", "", false, false},
+                      ExistsCase{"OtherFailureShowsBox", "loop", false, true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
