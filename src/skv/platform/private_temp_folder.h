@@ -1,0 +1,22 @@
+#pragma once
+// The user's private working folder, where the settings file and the working
+// pictures live: never a folder other users can read or write.
+
+#include <functional>
+#include <string>
+
+namespace skv {
+
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// $TMPDIR when it is set and is a folder owned by this user with no group or
+// other access; otherwise $XDG_CACHE_HOME/skyvane/tmp (default
+// $HOME/.cache/skyvane/tmp), created with mode 0700 when missing. The result
+// ends with "/"; it is the empty text when no such folder can be had.
+// Problems are explained on stderr.
+std::string privateTempFolder(const EnvLookup& env);
+
+// The same with the process environment.
+std::string privateTempFolder();
+
+}  // namespace skv

@@ -1,0 +1,23 @@
+#include "qt_event_pump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace skv {
+
+void QtEventPump::processPendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::waitForEvents(int maxMs) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    // The timeout is an event of its own: it wakes the wait below.
+    QObject::connect(&deadline, &QTimer::timeout, [] {});
+    deadline.start(maxMs > 0 ? maxMs : 0);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace skv

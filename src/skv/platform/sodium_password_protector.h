@@ -1,0 +1,33 @@
+#pragma once
+// Seals passwords with XSalsa20-Poly1305 (libsodium's secretbox) under a
+// 32-byte key kept in a file only the user can read.
+
+#include <optional>
+#include <string>
+
+#include "skv/app/password_protector.h"
+
+namespace skv {
+
+class SodiumPasswordProtector : public PasswordProtector {
+  public:
+    // keyFile is created (mode 0600, its folder 0700) the first time a
+    // password is sealed.
+    explicit SodiumPasswordProtector(std::string keyFile);
+
+    std::string seal(const std::string& plain) override;
+    std::optional<std::string> open(const std::string& sealed) override;
+
+  private:
+    // The key, read or (when create is true and there is no file) made.
+    // Raises rt::RuntimeError when it cannot be had.
+    const std::string& key(bool create);
+
+    std::string keyFile_;
+    std::string key_;
+};
+
+// $XDG_CONFIG_HOME/skyvane/key, default $HOME/.config/skyvane/key.
+std::string defaultPasswordKeyFile();
+
+}  // namespace skv

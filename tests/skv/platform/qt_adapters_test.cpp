@@ -1,0 +1,160 @@
+// The Qt adapters on the offscreen platform: message boxes, the tray picture
+// loader, the event pump's wait, the timer and the locale separators.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+
+#include "skv/platform/qt_dialogs.h"
+#include "skv/platform/qt_event_pump.h"
+#include "skv/platform/qt_tray_icon.h"
+#include "skv/platform/qt_update_timer.h"
+#include "skv/platform/system_clock.h"
+
+namespace {
+
+class QtAdapters : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "skv_platform_qt_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+    static QApplication* app_;
+};
+
+QApplication* QtAdapters::app_ = nullptr;
+
+struct SeenBox {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+// Answers the next message box by a key press once it is open, and records
+// what it showed.
+void answerNextBox(SeenBox& seen, int key) {
+    QTimer::singleShot(0, [&seen, key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        if (box->defaultButton() != nullptr)
+            seen.defaultButton = box->defaultButton()->text();
+        if (key == Qt::Key_Escape) {
+            box->reject();
+        } else {
+            QPushButton* target = box->defaultButton();
+            ASSERT_NE(target, nullptr);
+            target->click();
+        }
+    });
+}
+
+TEST_F(QtAdapters, OkBoxShowsExactTextTitleAndIcon) {
+    skv::QtDialogs dialogs;
+    SeenBox seen;
+    answerNextBox(seen, Qt::Key_Return);
+    const int answer = dialogs.messageBox(
+        "Satellite file read error.  Resetting to default settings and continuing.", "Error",
+        skv::BoxIcon::Critical, skv::BoxButtons::Ok);
+    EXPECT_EQ(answer, skv::kBoxOk);
+    EXPECT_EQ(seen.text,
+              "Satellite file read error.  Resetting to default settings and continuing.");
+    EXPECT_EQ(seen.title, "Error");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons.size(), 1);
+
+    answerNextBox(seen, Qt::Key_Escape);
+    EXPECT_EQ(
+        dialogs.messageBox("fileexists error", "Skyvane", skv::BoxIcon::None, skv::BoxButtons::Ok),
+        skv::kBoxOk);
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+}
+
+TEST_F(QtAdapters, RetryCancelDefaultsToRetryAndEscapeCancels) {
+    skv::QtDialogs dialogs;
+    SeenBox seen;
+    answerNextBox(seen, Qt::Key_Return);
+    EXPECT_EQ(dialogs.messageBox("t", "x", skv::BoxIcon::Critical, skv::BoxButtons::RetryCancel),
+              skv::kBoxRetry);
+    EXPECT_EQ(seen.buttons.size(), 2);
+    EXPECT_EQ(seen.defaultButton, "Retry");
+    answerNextBox(seen, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.messageBox("t", "x", skv::BoxIcon::Critical, skv::BoxButtons::RetryCancel),
+              skv::kBoxCancel);
+}
+
+TEST_F(QtAdapters, TrayPictureComesFromTheFileOrIsEmpty) {
+    const QIcon good = skv::QtTrayIcon::loadIcon(SKYVANE_ASSETS_DIR "/goodcloud.ico");
+    const QImage g = good.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(g.size(), QSize(32, 32));
+    EXPECT_EQ(g.pixel(16, 18), qRgba(255, 255, 255, 255));  // inside the cloud
+    EXPECT_EQ(qAlpha(g.pixel(0, 0)), 0);                    // corner is clear
+
+    const QImage b = skv::QtTrayIcon::loadIcon(SKYVANE_ASSETS_DIR "/badcloud.ico")
+                         .pixmap(32, 32)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(b.pixel(21, 20), qRgba(224, 32, 32, 255));  // the red cross
+
+    const QIcon missing = skv::QtTrayIcon::loadIcon("/nonexistent/goodcloud.ico");
+    EXPECT_FALSE(missing.isNull());
+    const QImage m = missing.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(m.pixel(16, 16)), 0);
+}
+
+TEST_F(QtAdapters, WaitReturnsWhenAnEventArrives) {
+    skv::QtEventPump pump;
+    bool fired = false;
+    QTimer::singleShot(10, [&fired] { fired = true; });
+    for (int i = 0; i < 100 && !fired; ++i) pump.waitForEvents(1000);
+    EXPECT_TRUE(fired);
+}
+
+TEST_F(QtAdapters, UpdateTimerStartsDisabledAtSixtySeconds) {
+    skv::QtUpdateTimer timer;
+    EXPECT_FALSE(timer.isEnabled());
+    EXPECT_EQ(timer.qtimer().interval(), 60000);
+    timer.setEnabled(true);
+    EXPECT_TRUE(timer.isEnabled());
+    timer.setInterval(65000);
+    EXPECT_EQ(timer.qtimer().interval(), 65000);
+    timer.setEnabled(false);
+    EXPECT_FALSE(timer.isEnabled());
+}
+
+TEST_F(QtAdapters, SeparatorsFollowTheLocale) {
+    struct Case {
+        QLocale locale;
+        std::string date;
+        std::string time;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::English, QLocale::UnitedStates), "/", ":"},
+                          Case{QLocale(QLocale::German, QLocale::Germany), ".", ":"},
+                          Case{QLocale(QLocale::Finnish, QLocale::Finland), ".", "."}}) {
+        QLocale::setDefault(c.locale);
+        const skv::DateTimeSeparators s = skv::localeDateTimeSeparators();
+        EXPECT_EQ(s.date, c.date) << c.locale.name().toStdString();
+        EXPECT_EQ(s.time, c.time) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+}  // namespace
