@@ -117,6 +117,18 @@ TEST(Gettimezone, FailuresAskTheProcedureErrorDialog) {
         EXPECT_EQ(ctx.ZoneState.standardOffset, 7);
         EXPECT_EQ(ctx.ZoneState.daylightActive, rt::kTrue);
     }
+    {  // Retry after a failed read: nothing was reported, as for an unknown zone.
+        skv::SkvContext ctx;
+        ScriptedDialogs dialogs;
+        dialogs.answers = {skv::kBoxRetry, skv::kBoxOk};
+        ScriptedZone zone({skv::kTimeZoneIdStandard, -540, 0});
+        zone.fail = true;
+        skv::gettimezone(ctx, dialogs, zone);
+        ASSERT_EQ(dialogs.shown.size(), 2U);
+        EXPECT_EQ(dialogs.shown[1].text, "Time Zone Unknown, assuming Atlantic Time Zone");
+        EXPECT_EQ(ctx.ZoneState.standardOffset, 4);
+        EXPECT_EQ(ctx.ZoneState.daylightAdjust, 1);
+    }
     {  // A bias beyond 16 bits of hours: Retry goes on with the daylight bias.
         skv::SkvContext ctx;
         ctx.ZoneState.standardOffset = 7;
