@@ -1,10 +1,234 @@
+// The Jet store: reads .mdb files, never writes them. Edit and Update raise
+// the read-only error and the file stays byte for byte as it was.
+
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "errors.h"
+#include "jet_file.h"
+#include "jet_lookup.h"
+#include "names.h"
 #include "store.h"
 
 namespace dbengine {
 
-std::unique_ptr<Database> openJetDatabase(const std::string& path, bool, bool) {
-    fail(kErrNotSupported, "Jet files are not readable yet: " + quoted(path) + ".");
+namespace {
+
+using jet::JetFile;
+using jet::JetTable;
+
+std::string fileVersion(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return path;
+    return path + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+           std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The open file of one database object. After Idle has refreshed the cache
+// the file is opened again, so changes made by other programs are seen.
+class JetSession {
+  public:
+    explicit JetSession(const std::string& path)
+        : path_(path),
+          file_(std::make_shared<JetFile>(path)),
+          version_(fileVersion(path)),
+          generation_(refreshGeneration()) {}
+
+    // The current file; raises 3420 once closed.
+    std::shared_ptr<JetFile> file(const std::string& what) {
+        if (!file_) {
+            fail(kErrObjectClosed, "Object invalid or no longer set: the database " +
+                                       quoted(path_) + " is closed (" + what + ").");
+        }
+        if (generation_ != refreshGeneration()) {
+            file_ = std::make_shared<JetFile>(path_);
+            version_ = fileVersion(path_);
+            generation_ = refreshGeneration();
+            ++epoch_;
+        }
+        return file_;
+    }
+    void close() { file_.reset(); }
+    const std::string& path() const { return path_; }
+    const std::string& version() const { return version_; }
+    unsigned epoch() const { return epoch_; }
+
+  private:
+    std::string path_;
+    std::shared_ptr<JetFile> file_;
+    std::string version_;
+    std::uint64_t generation_;
+    unsigned epoch_ = 0;
+};
+
+class JetRecordset final : public Recordset {
+  public:
+    JetRecordset(std::shared_ptr<JetSession> session, const std::string& table)
+        : session_(std::move(session)), requested_(table) {
+        load("OpenRecordset");
+        // A table recordset starts on the table's first record.
+        jet::RowRef first;
+        if (table_->firstRow(first))
+            row_ = table_->readRow(first);
+    }
+
+    void setIndex(const std::string& indexName) override {
+        refresh("Index");
+        index_ = findIndex(indexName);
+        indexName_ = indexName;
+    }
+
+    void seek(const std::string& comparison, const std::vector<std::string>& keys) override {
+        refresh("Seek");
+        if (!index_) {
+            fail(kErrNoCurrentIndex, "Seek on the table " + quoted(table_->name()) +
+                                         " needs a current index; set Index first.");
+        }
+        const jet::IndexDesc& index = table_->indexes()[*index_];
+        if (index.keyColumns.empty()) {
+            fail(kErrNotSupported, "The index " + quoted(index.name) + " of the table " +
+                                       quoted(table_->name()) + " in " + quoted(session_->path()) +
+                                       " is stored in a form this engine cannot read.");
+        }
+        if (comparison != "=") {
+            fail(kErrInvalidArgument, "Seek on the table " + quoted(table_->name()) +
+                                          " supports only the comparison \"=\", not \"" +
+                                          comparison + "\".");
+        }
+        if (keys.empty() || keys.size() > index.keyColumns.size()) {
+            fail(kErrInvalidArgument, "Seek on the index " + quoted(index.name) + " of " +
+                                          quoted(table_->name()) + " takes 1 to " +
+                                          std::to_string(index.keyColumns.size()) + " keys, not " +
+                                          std::to_string(keys.size()) + ".");
+        }
+        auto lookup = jet::lookupFor(session_->version(), *table_, index, keys.size());
+        row_.reset();
+        const auto it = lookup->find(jet::lookupKey(keys));
+        if (it != lookup->end())
+            row_ = table_->readRow(it->second);
+        noMatch_ = !row_;
+    }
+
+    bool noMatch() const override { return noMatch_; }
+
+    Value field(const std::string& name) const override {
+        checkOpen("Fields");
+        const std::size_t i = columnIndex(name);
+        if (!row_) {
+            fail(kErrNoCurrentRecord, "No current record in the table " + quoted(table_->name()) +
+                                          " to read the field " + quoted(name) + " from.");
+        }
+        return (*row_)[i];
+    }
+
+    void edit() override { readOnly("Edit"); }
+
+    void setField(const std::string& name, const Value&) override {
+        checkOpen("Fields");
+        columnIndex(name);
+        fail(kErrUpdateWithoutEdit, "The field " + quoted(name) + " of the table " +
+                                        quoted(table_->name()) +
+                                        " can only be changed after Edit.");
+    }
+
+    void update() override { readOnly("Update"); }
+
+    void close() override {
+        closed_ = true;
+        table_.reset();
+        file_.reset();
+    }
+
+  private:
+    void load(const std::string& what) {
+        file_ = session_->file(what);
+        table_ = std::make_unique<JetTable>(*file_, requested_);
+        epoch_ = session_->epoch();
+    }
+
+    void refresh(const std::string& what) {
+        checkOpen(what);
+        session_->file(what);
+        if (epoch_ != session_->epoch()) {
+            table_.reset();
+            load(what);
+            if (index_)
+                index_ = findIndex(indexName_);
+        }
+    }
+
+    std::size_t findIndex(const std::string& indexName) const {
+        const auto& indexes = table_->indexes();
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            if (equalsNoCase(indexes[i].name, indexName))
+                return i;
+        }
+        fail(kErrNotAnIndex,
+             quoted(indexName) + " is not an index in the table " + quoted(table_->name()) + ".");
+    }
+
+    std::size_t columnIndex(const std::string& name) const {
+        const auto& cols = table_->columns();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (equalsNoCase(cols[i].name, name))
+                return i;
+        }
+        fail(kErrItemNotFound, "Item " + quoted(name) +
+                                   " not found in this collection: the table " +
+                                   quoted(table_->name()) + " has no such column.");
+    }
+
+    void checkOpen(const std::string& what) const {
+        if (closed_) {
+            fail(kErrObjectClosed, "Object invalid or no longer set: the recordset on " +
+                                       quoted(requested_) + " is closed (" + what + ").");
+        }
+    }
+
+    [[noreturn]] void readOnly(const std::string& what) const {
+        checkOpen(what);
+        fail(kErrReadOnly, "Cannot update the table " + quoted(table_->name()) +
+                               ": the Jet database " + quoted(session_->path()) +
+                               " is read-only for this engine (" + what + ").");
+    }
+
+    std::shared_ptr<JetSession> session_;
+    std::string requested_;
+    std::shared_ptr<JetFile> file_;
+    std::unique_ptr<JetTable> table_;
+    unsigned epoch_ = 0;
+    std::optional<std::size_t> index_;
+    std::string indexName_;
+    std::optional<std::vector<Value>> row_;
+    bool noMatch_ = false;
+    bool closed_ = false;
+};
+
+class JetDatabase final : public Database {
+  public:
+    explicit JetDatabase(const std::string& path) : session_(std::make_shared<JetSession>(path)) {}
+
+    std::unique_ptr<Recordset> openRecordset(const std::string& table, RecordsetType) override {
+        session_->file("OpenRecordset");
+        return std::make_unique<JetRecordset>(session_, table);
+    }
+
+    void close() override { session_->close(); }
+
+  private:
+    std::shared_ptr<JetSession> session_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openJetDatabase(const std::string& path, bool /*exclusive*/,
+                                          bool /*readOnly*/) {
+    // Jet files are only ever read, whatever the caller asked for; a write
+    // is refused when it is tried (3027), as with a write-protected file.
+    return std::make_unique<JetDatabase>(path);
 }
 
 }  // namespace dbengine

@@ -1,0 +1,546 @@
+#include "jet_file.h"
+
+#include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "errors.h"
+#include "names.h"
+
+namespace dbengine::jet {
+
+struct JetFile::Handle {
+    MdbHandle* mdb = nullptr;
+    std::size_t pageSize = 0;
+    std::uint32_t pageCount = 0;
+    bool jet3 = false;
+};
+
+namespace {
+
+constexpr std::uint16_t kOffsetMask = 0x1fff;
+constexpr std::uint16_t kDeletedRow = 0x8000;
+constexpr std::uint16_t kOverflowRow = 0x4000;
+constexpr int kMaxOverflowHops = 4;
+constexpr std::size_t kMaxLongValue = 64u << 20;
+
+std::uint16_t u16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t u32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+[[noreturn]] void damaged(const std::string& path, const std::string& what) {
+    fail(kErrCorrupt, "The Jet database " + quoted(path) + " is damaged: " + what + ".");
+}
+
+// The start, length and flags of one row in a data page's row directory.
+struct RowSlot {
+    int start = 0;
+    int size = 0;
+    std::uint16_t flags = 0;
+};
+
+bool rowSlot(const unsigned char* page, std::size_t pageSize, int rco, int row, RowSlot& slot) {
+    const int count = u16(page + rco);
+    const int dirEnd = rco + 2 + count * 2;
+    if (row < 0 || row >= count || static_cast<std::size_t>(dirEnd) > pageSize)
+        return false;
+    const std::uint16_t raw = u16(page + rco + 2 + row * 2);
+    const int start = raw & kOffsetMask;
+    const int end =
+        row == 0 ? static_cast<int>(pageSize) : (u16(page + rco + row * 2) & kOffsetMask);
+    if (start < dirEnd || end > static_cast<int>(pageSize) || start >= end)
+        return false;
+    slot = {start, end - start, static_cast<std::uint16_t>(raw & ~kOffsetMask)};
+    return true;
+}
+
+}  // namespace
+
+JetFile::JetFile(const std::string& path) : path_(path), handle_(std::make_unique<Handle>()) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail(kErrFileNotFound, "Could not find file " + quoted(path) + ".");
+    unsigned char head[0x18] = {};
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        if (in.gcount() != sizeof head)
+            damaged(path, "the file ends inside its first page");
+    }
+    const std::uint32_t version = u32(head + 0x14);
+    handle_->jet3 = version == MDB_VER_JET3;
+    handle_->pageSize = handle_->jet3 ? 2048 : 4096;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < 3 * handle_->pageSize || size % handle_->pageSize != 0) {
+        damaged(path, "its length (" + std::to_string(size) + " bytes) is not a whole number of " +
+                          std::to_string(handle_->pageSize) + "-byte pages");
+    }
+    handle_->pageCount = static_cast<std::uint32_t>(size / handle_->pageSize);
+    handle_->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    if (handle_->mdb == nullptr)
+        damaged(path, "its header page cannot be read");
+    if (static_cast<std::size_t>(handle_->mdb->fmt->pg_size) != handle_->pageSize ||
+        mdb_read_catalog(handle_->mdb, MDB_TABLE) == nullptr) {
+        mdb_close(handle_->mdb);
+        handle_->mdb = nullptr;
+        damaged(path, "its catalogue of tables cannot be read");
+    }
+}
+
+JetFile::~JetFile() {
+    if (handle_->mdb != nullptr)
+        mdb_close(handle_->mdb);
+}
+
+struct JetTable::Decoder {
+    JetTable& t;
+    JetFile::Handle& h;
+
+    MdbHandle* mdb() const { return h.mdb; }
+    int rco() const { return h.mdb->fmt->row_count_offset; }
+
+    bool loadPage(std::uint32_t page) {
+        if (page == 0 || page >= h.pageCount)
+            return false;
+        return mdb_read_pg(h.mdb, page) == static_cast<ssize_t>(h.pageSize);
+    }
+    bool isOwnDataPage(const unsigned char* page) const {
+        return page[0] == MDB_PAGE_DATA && u32(page + 4) == t.tablePage_;
+    }
+    // Loads a page that the table's map lists. False for a page of another
+    // kind or owner (maps may list stale pages); a page that is no known
+    // kind at all, or that cannot be read, means the file is damaged.
+    bool loadListedPage(std::uint32_t page) {
+        if (!loadPage(page))
+            damagedAt("a page of the table cannot be read", page);
+        const unsigned char kind = h.mdb->pg_buf[0];
+        if (kind > MDB_PAGE_MAP)
+            damagedAt("a page of unknown kind", page);
+        return isOwnDataPage(h.mdb->pg_buf);
+    }
+    int rows(std::uint32_t page) const {
+        const int count = u16(h.mdb->pg_buf + rco());
+        if (rco() + 2 + count * 2 > static_cast<int>(h.pageSize))
+            damagedAt("a row directory beyond its page", page);
+        return count;
+    }
+    RowSlot slotAt(std::uint32_t page, int row) const {
+        RowSlot slot;
+        if (!rowSlot(h.mdb->pg_buf, h.pageSize, rco(), row, slot))
+            damagedAt("a row outside its page", page);
+        return slot;
+    }
+    [[noreturn]] void damagedAt(const std::string& what, std::uint32_t page) const {
+        damaged(t.file_.path(),
+                what + " (table " + quoted(t.name_) + ", page " + std::to_string(page) + ")");
+    }
+
+    // Follows overflow pointers from a live slot of the page in pg_buf to
+    // the row's data; on return pg_buf holds the page of that data.
+    bool resolve(std::uint32_t page, RowSlot slot, RowRef& ref, RowSlot& dataSlot) {
+        ref = {page, 0};
+        for (int hop = 0; (slot.flags & kOverflowRow) != 0; ++hop) {
+            if (hop == kMaxOverflowHops || slot.size < 4)
+                damagedAt("a broken overflow row pointer", page);
+            const unsigned char* p = h.mdb->pg_buf + slot.start;
+            const int row = p[0];
+            const std::uint32_t target = p[1] | (p[2] << 8) | (p[3] << 16);
+            if (!loadPage(target) || !isOwnDataPage(h.mdb->pg_buf) ||
+                !rowSlot(h.mdb->pg_buf, h.pageSize, rco(), row, slot)) {
+                damagedAt("an overflow row pointer leads nowhere", page);
+            }
+            page = target;
+            ref = {target, static_cast<std::uint16_t>(row)};
+            // The moved row is marked deleted where it lies, so that a scan
+            // meets it only through its pointer.
+            if (slot.flags & kDeletedRow)
+                slot.flags = 0;
+        }
+        dataSlot = slot;
+        return true;
+    }
+
+    struct Slice {
+        bool null = true;
+        int start = 0;
+        int size = 0;
+    };
+
+    // Takes the row in pg_buf apart into one slice per column.
+    void crack(const RowSlot& row, std::uint32_t page, std::vector<Slice>& out) {
+        const unsigned char* pg = h.mdb->pg_buf;
+        const int countSize = h.jet3 ? 1 : 2;
+        const int rowStart = row.start;
+        const int rowSize = row.size;
+        const int rowEnd = rowStart + rowSize - 1;
+        if (rowSize < countSize + 1)
+            damagedAt("a row too short for its header", page);
+        const int rowCols = h.jet3 ? pg[rowStart] : u16(pg + rowStart);
+        const int maskSize = (rowCols + 7) / 8;
+        bool hasVar = false;
+        for (const auto& c : t.columns_) hasVar = hasVar || !c.fixed;
+        const int trailer = maskSize + (hasVar ? countSize : 0);
+        if (rowSize < countSize + trailer)
+            damagedAt("a row too short for its null mask", page);
+        const unsigned char* mask = pg + rowEnd - maskSize + 1;
+        int rowVarCols = 0;
+        std::vector<int> offsets;
+        if (hasVar) {
+            rowVarCols = h.jet3 ? pg[rowEnd - maskSize] : u16(pg + rowEnd - maskSize - 1);
+            if (rowVarCols > rowCols)
+                damagedAt("a row with more variable columns than columns", page);
+            offsets.resize(static_cast<std::size_t>(rowVarCols) + 1);
+            if (h.jet3) {
+                int numJumps = (rowSize - 1) / 256;
+                const int colPtr = rowEnd - maskSize - numJumps - 1;
+                if (colPtr - rowVarCols < rowStart + countSize)
+                    damagedAt("a row whose offset table overruns it", page);
+                if ((colPtr - rowStart - rowVarCols) / 256 < numJumps)
+                    --numJumps;
+                int jumpsUsed = 0;
+                for (int i = 0; i <= rowVarCols; ++i) {
+                    while (jumpsUsed < numJumps && i == pg[rowEnd - maskSize - jumpsUsed - 1])
+                        ++jumpsUsed;
+                    offsets[static_cast<std::size_t>(i)] = pg[colPtr - i] + jumpsUsed * 256;
+                }
+            } else {
+                const int lowest = rowEnd - maskSize - 3 - rowVarCols * 2;
+                if (lowest < rowStart + countSize)
+                    damagedAt("a row whose offset table overruns it", page);
+                for (int i = 0; i <= rowVarCols; ++i) {
+                    offsets[static_cast<std::size_t>(i)] = u16(pg + rowEnd - maskSize - 3 - i * 2);
+                }
+            }
+        }
+        const int rowFixedCols = rowCols - rowVarCols;
+        int fixedFound = 0;
+        out.assign(t.columns_.size(), Slice{});
+        for (std::size_t i = 0; i < t.columns_.size(); ++i) {
+            const ColumnDesc& c = t.columns_[i];
+            Slice& s = out[i];
+            const int byte = c.number / 8;
+            const bool present = byte < maskSize && (mask[byte] & (1 << (c.number % 8))) != 0;
+            s.null = !present;
+            if (c.type == MDB_BOOL) {
+                if (c.fixed && fixedFound < rowFixedCols)
+                    ++fixedFound;
+                continue;
+            }
+            if (c.fixed && fixedFound < rowFixedCols) {
+                ++fixedFound;
+                s.start = rowStart + countSize + c.fixedOffset;
+                s.size = c.size;
+                if (c.fixedOffset < 0 || c.size < 0 || s.start + s.size > rowEnd + 1) {
+                    if (!s.null)
+                        damagedAt("a fixed column beyond its row", page);
+                    s = Slice{};
+                }
+            } else if (!c.fixed && static_cast<int>(c.varIndex) < rowVarCols) {
+                const int from = offsets[c.varIndex];
+                const int to = offsets[c.varIndex + 1];
+                if (from > to || rowStart + to > rowEnd + 1) {
+                    if (!s.null)
+                        damagedAt("a variable column beyond its row", page);
+                    s = Slice{};
+                    continue;
+                }
+                s.start = rowStart + from;
+                s.size = to - from;
+            } else {
+                s = Slice{};
+            }
+        }
+    }
+
+    std::string text(const unsigned char* src, std::size_t n) {
+        if (n == 0)
+            return {};
+        std::string out(n * 3 + 16, '\0');
+        const int got =
+            mdb_unicode2ascii(h.mdb, reinterpret_cast<const char*>(src), n, out.data(), out.size());
+        out.resize(got > 0 ? std::strlen(out.c_str()) : 0);
+        return out;
+    }
+
+    // The bytes of a memo or OLE value: inline, on one other page, or on a
+    // chain of pages. pg_buf is left alone (other pages go through the
+    // second page buffer).
+    std::string longValue(const unsigned char* field, int size, std::uint32_t page) {
+        if (size < 12)
+            damagedAt("a long value shorter than its header", page);
+        const std::uint32_t lenFlags = u32(field);
+        const std::size_t length = lenFlags & 0x3fffffff;
+        if (lenFlags & 0x80000000u) {
+            const std::size_t have = static_cast<std::size_t>(size - 12);
+            return std::string(reinterpret_cast<const char*>(field + 12), std::min(length, have));
+        }
+        if (length > kMaxLongValue)
+            damagedAt("a long value of impossible length", page);
+        std::string out;
+        std::uint32_t pgRow = u32(field + 4);
+        const bool single = (lenFlags & 0x40000000u) != 0;
+        for (std::uint32_t hops = 0; pgRow != 0 && out.size() < length; ++hops) {
+            if (hops > h.pageCount)
+                damagedAt("a long value chain that loops", page);
+            const std::uint32_t lvPage = pgRow >> 8;
+            if (lvPage == 0 || lvPage >= h.pageCount ||
+                mdb_read_alt_pg(h.mdb, lvPage) != static_cast<ssize_t>(h.pageSize)) {
+                damagedAt("a long value on a page outside the file", page);
+            }
+            RowSlot slot;
+            if (!rowSlot(h.mdb->alt_pg_buf, h.pageSize, rco(), static_cast<int>(pgRow & 0xff),
+                         slot)) {
+                damagedAt("a long value row that does not exist", lvPage);
+            }
+            const unsigned char* data = h.mdb->alt_pg_buf + slot.start;
+            if (single) {
+                out.append(reinterpret_cast<const char*>(data),
+                           std::min<std::size_t>(slot.size, length));
+                break;
+            }
+            if (slot.size < 4)
+                damagedAt("a long value row too short", lvPage);
+            pgRow = u32(data);
+            out.append(reinterpret_cast<const char*>(data + 4),
+                       static_cast<std::size_t>(slot.size - 4));
+        }
+        if (out.size() > length)
+            out.resize(length);
+        return out;
+    }
+
+    Value value(const ColumnDesc& c, const Slice& s, std::uint32_t page) {
+        if (c.type == MDB_BOOL)
+            return std::int64_t{s.null ? 0 : -1};
+        if (s.null)
+            return Value{};
+        const unsigned char* p = h.mdb->pg_buf + s.start;
+        auto need = [&](int n) {
+            if (s.size < n)
+                damagedAt("the column " + quoted(c.name) + " is shorter than its type", page);
+        };
+        switch (c.type) {
+            case MDB_BYTE:
+                need(1);
+                return std::int64_t{p[0]};
+            case MDB_INT:
+                need(2);
+                return std::int64_t{static_cast<std::int16_t>(u16(p))};
+            case MDB_LONGINT:
+            case MDB_COMPLEX:
+                need(4);
+                return std::int64_t{static_cast<std::int32_t>(u32(p))};
+            case MDB_MONEY: {
+                need(8);
+                const auto v = static_cast<std::int64_t>(
+                    u32(p) | (static_cast<std::uint64_t>(u32(p + 4)) << 32));
+                return static_cast<double>(v) / 10000.0;
+            }
+            case MDB_FLOAT: {
+                need(4);
+                float f;
+                std::memcpy(&f, p, 4);
+                return static_cast<double>(f);
+            }
+            case MDB_DOUBLE:
+            case MDB_DATETIME: {
+                need(8);
+                double d;
+                std::memcpy(&d, p, 8);
+                return d;
+            }
+            case MDB_TEXT:
+                return text(p, static_cast<std::size_t>(s.size));
+            case MDB_MEMO: {
+                const std::string raw = longValue(p, s.size, page);
+                return text(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+            }
+            case MDB_OLE:
+                return longValue(p, s.size, page);
+            case MDB_REPID: {
+                need(16);
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                              u32(p), u16(p + 4), u16(p + 6), p[8], p[9], p[10], p[11], p[12],
+                              p[13], p[14], p[15]);
+                return std::string(buf);
+            }
+            case MDB_NUMERIC: {
+                need(17);
+                char* str = mdb_numeric_to_string(h.mdb, s.start, c.scale, c.precision);
+                std::string text = str ? str : "";
+                g_free(str);
+                return text;
+            }
+            default:
+                return std::string(reinterpret_cast<const char*>(p),
+                                   static_cast<std::size_t>(s.size));
+        }
+    }
+};
+
+JetTable::JetTable(JetFile& file, const std::string& name) : file_(file) {
+    MdbHandle* mdb = file.handle().mdb;
+    MdbCatalogEntry* entry = nullptr;
+    for (unsigned i = 0; mdb->catalog != nullptr && i < mdb->catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && equalsNoCase(e->object_name, name)) {
+            entry = e;
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        fail(kErrObjectNotFound,
+             "The table " + quoted(name) + " does not exist in " + quoted(file.path()) + ".");
+    }
+    name_ = entry->object_name;
+    if (entry->table_pg == 0 || entry->table_pg >= file.handle().pageCount) {
+        damaged(file.path(), "the definition of table " + quoted(name_) + " lies outside the file");
+    }
+    def_ = mdb_read_table(entry);
+    if (def_ == nullptr)
+        damaged(file.path(), "the definition of table " + quoted(name_) + " cannot be read");
+    tablePage_ = static_cast<std::uint32_t>(entry->table_pg);
+    if (def_->num_cols == 0 || def_->num_cols > MDB_MAX_COLS || def_->num_idxs > 1000 ||
+        def_->num_real_idxs > def_->num_idxs) {
+        damaged(file.path(), "the definition of table " + quoted(name_) + " is out of range");
+    }
+    if (mdb_read_columns(def_) == nullptr || def_->columns == nullptr ||
+        def_->columns->len != def_->num_cols) {
+        damaged(file.path(), "the columns of table " + quoted(name_) + " cannot be read");
+    }
+    mdb_read_indices(def_);
+    for (unsigned i = 0; i < def_->columns->len; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(def_->columns, i));
+        columns_.push_back({c->name, c->col_type, c->col_size, c->is_fixed != 0, c->col_num,
+                            c->fixed_offset, c->var_col_num, c->col_scale, c->col_prec});
+    }
+    for (unsigned i = 0; def_->indices != nullptr && i < def_->indices->len; ++i) {
+        auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(def_->indices, i));
+        if (idx == nullptr)
+            continue;
+        IndexDesc desc{idx->name, {}};
+        // libmdb gives each key column as its 1-based position in the
+        // table's columns; an index whose keys it could not resolve is
+        // listed without keys and cannot be used for Seek.
+        bool usable = idx->num_keys > 0 && idx->num_keys <= MDB_MAX_IDX_COLS;
+        for (unsigned k = 0; usable && k < idx->num_keys; ++k) {
+            const int position = idx->key_col_num[k] - 1;
+            usable = position >= 0 && static_cast<std::size_t>(position) < columns_.size();
+            if (usable)
+                desc.keyColumns.push_back(static_cast<std::size_t>(position));
+        }
+        if (!usable)
+            desc.keyColumns.clear();
+        indexes_.push_back(std::move(desc));
+    }
+}
+
+JetTable::~JetTable() {
+    if (def_ != nullptr)
+        mdb_free_tabledef(def_);
+}
+
+const std::vector<std::uint32_t>& JetTable::dataPages() {
+    if (pagesKnown_)
+        return dataPages_;
+    JetFile::Handle& h = file_.handle();
+    std::uint32_t last = 0;
+    bool fromMap = def_->usage_map != nullptr && def_->map_sz > 0;
+    while (fromMap) {
+        const gint32 next =
+            mdb_map_find_next(h.mdb, def_->usage_map, static_cast<unsigned>(def_->map_sz), last);
+        if (next < 0) {
+            fromMap = false;
+            dataPages_.clear();
+            break;
+        }
+        if (next == 0)
+            break;
+        const auto page = static_cast<std::uint32_t>(next);
+        if (page <= last || page >= h.pageCount)
+            damaged(file_.path(), "the page map of table " + quoted(name_) + " is out of order");
+        dataPages_.push_back(page);
+        last = page;
+    }
+    if (!fromMap) {
+        // A map of a kind libmdb does not know: every page of the table's.
+        for (std::uint32_t p = 1; p < h.pageCount; ++p) dataPages_.push_back(p);
+    }
+    pagesKnown_ = true;
+    return dataPages_;
+}
+
+void JetTable::scan(const std::vector<std::size_t>& wanted,
+                    const std::function<void(const RowRef&, const std::vector<Value>&)>& visit) {
+    Decoder d{*this, file_.handle()};
+    const auto pages = dataPages();
+    std::vector<Decoder::Slice> slices;
+    std::vector<Value> values(wanted.size());
+    for (std::uint32_t page : pages) {
+        if (!d.loadListedPage(page))
+            continue;
+        const int count = d.rows(page);
+        for (int row = 0; row < count; ++row) {
+            const RowSlot slot = d.slotAt(page, row);
+            if (slot.flags & kDeletedRow)
+                continue;
+            RowRef ref{page, static_cast<std::uint16_t>(row)};
+            const bool moved = (slot.flags & kOverflowRow) != 0;
+            RowSlot data = slot;
+            if (moved)
+                d.resolve(page, slot, ref, data);
+            d.crack(data, ref.page, slices);
+            for (std::size_t k = 0; k < wanted.size(); ++k) {
+                values[k] = d.value(columns_[wanted[k]], slices[wanted[k]], ref.page);
+            }
+            visit(ref, values);
+            if (moved && !d.loadPage(page))
+                d.damagedAt("a page cannot be read again", page);
+        }
+    }
+}
+
+std::vector<Value> JetTable::readRow(const RowRef& ref) {
+    Decoder d{*this, file_.handle()};
+    RowSlot slot;
+    if (!d.loadPage(ref.page) || !d.isOwnDataPage(file_.handle().mdb->pg_buf) ||
+        !rowSlot(file_.handle().mdb->pg_buf, file_.handle().pageSize, d.rco(), ref.row, slot)) {
+        d.damagedAt("a row that was there is gone", ref.page);
+    }
+    std::vector<Decoder::Slice> slices;
+    d.crack(slot, ref.page, slices);
+    std::vector<Value> values;
+    values.reserve(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        values.push_back(d.value(columns_[i], slices[i], ref.page));
+    return values;
+}
+
+bool JetTable::firstRow(RowRef& ref) {
+    Decoder d{*this, file_.handle()};
+    for (std::uint32_t page : dataPages()) {
+        if (!d.loadListedPage(page))
+            continue;
+        const int count = d.rows(page);
+        for (int row = 0; row < count; ++row) {
+            const RowSlot slot = d.slotAt(page, row);
+            if (slot.flags & kDeletedRow)
+                continue;
+            ref = {page, static_cast<std::uint16_t>(row)};
+            RowSlot data;
+            if (slot.flags & kOverflowRow)
+                d.resolve(page, slot, ref, data);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace dbengine::jet
