@@ -1,0 +1,52 @@
+// skv ("Skyvane"): keeps the desktop wallpaper showing a current
+// weather-satellite picture, from the tray. It takes no command line.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "skv/desktop/skvfrm.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+// A session that ends the program by signal still gets the shutdown (the
+// settings file written, the icon removed), through the normal quit.
+void quitOnEndSignals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The window is never shown: closing dialogs must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnEndSignals(app);
+
+    skv::Skvfrm skvfrm;
+    if (!skvfrm.load())
+        return 0;
+    return QApplication::exec();
+}

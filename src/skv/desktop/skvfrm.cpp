@@ -1,0 +1,102 @@
+#include "skvfrm.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <iostream>
+
+#include "skv/app/preference_stage.h"
+#include "skv/platform/timezone/system_timezone.h"
+
+namespace skv {
+
+void QtProgramEnd::endProgram(int exitCode) {
+    QCoreApplication::exit(exitCode);
+}
+
+Skvfrm::Skvfrm()
+    : log_(ctx_, clock_, localeDateTimeSeparators()),
+      tray_(this),
+      protector_(defaultPasswordKeyFile()),
+      frame_(ctx_, log_, {tray_, timer1_, dialogs_, folders_, protector_, end_}),
+      lblProgress_(new QLabel(QStringLiteral("Progress"), this)),
+      mnutray_(QStringLiteral("mnutray")) {
+    setObjectName(QStringLiteral("skvfrm"));
+    setWindowTitle(QStringLiteral("Skyvane"));
+    lblProgress_->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress_->hide();
+    timer1_.qtimer().setObjectName(QStringLiteral("Timer1"));
+
+    mnutray_.setObjectName(QStringLiteral("mnutray"));
+    cdurl_ = mnutray_.addAction(QStringLiteral("Change Satellite URLs"));
+    fu_ = mnutray_.addAction(QStringLiteral("Force Update"));
+    quitit_ = mnutray_.addAction(QStringLiteral("Quit"));
+    exitit_ = mnutray_.addAction(QStringLiteral("End Skyvane"));
+    cdurl_->setObjectName(QStringLiteral("cdurl"));
+    fu_->setObjectName(QStringLiteral("fu"));
+    quitit_->setObjectName(QStringLiteral("quitit"));
+    exitit_->setObjectName(QStringLiteral("exitit"));
+
+    ctx_.appPath = programFolder();
+    if (ctx_.appPath.empty()) {
+        ctx_.appPath = QCoreApplication::applicationDirPath().toStdString();
+    }
+
+    connect(&timer1_.qtimer(), &QTimer::timeout, this, &Skvfrm::onTimer1Tick);
+    connect(&tray_, &QtTrayIcon::menuRequested, this, [this](const QPoint& pos) {
+        // Opened from the event loop, not from inside the tray's own handler.
+        QTimer::singleShot(0, this, [this, pos] { showTrayMenu(pos); });
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Skvfrm::unload);
+}
+
+Skvfrm::~Skvfrm() = default;
+
+bool Skvfrm::load() {
+    SystemTimeZone zone;
+    if (runPreferenceStage(ctx_, {log_, dialogs_, clock_, zone}) == StageResult::End) {
+        return false;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::cerr << "skv: no system tray is running yet; the icon appears when one starts"
+                  << std::endl;
+    }
+    frame_.startup();
+    return true;
+}
+
+void Skvfrm::unload() {
+    frame_.shutdown();
+}
+
+void Skvfrm::showTrayMenu(const QPoint& pos) {
+    // The menu is modal: the chosen command runs after it has closed.
+    QAction* chosen = mnutray_.exec(pos);
+    if (chosen == cdurl_) {
+        changeSatelliteUrls();
+    } else if (chosen == fu_) {
+        forceUpdate();
+    } else if (chosen == quitit_) {
+        frame_.quitit();
+    } else if (chosen == exitit_) {
+        frame_.exitit();
+    }
+}
+
+// TODO(update cycle): the three handlers below are to call skv::UpdateCycle
+// (src/skv/app/update) once its picture, wallpaper and retrieval adapters are
+// wired into this window.
+void Skvfrm::onTimer1Tick() {
+    std::cerr << "skv: updates are not available in this build" << std::endl;
+}
+
+void Skvfrm::forceUpdate() {
+    std::cerr << "skv: updates are not available in this build" << std::endl;
+}
+
+void Skvfrm::changeSatelliteUrls() {
+    std::cerr << "skv: updates are not available in this build" << std::endl;
+}
+
+}  // namespace skv

@@ -1,0 +1,73 @@
+#pragma once
+// The hidden main window skvfrm: it owns the tray icon, the tray menu
+// mnutray, Timer1 and lblProgress, runs the start-up when it loads and the
+// shutdown when it unloads. It is never shown.
+
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+#include <memory>
+
+#include "skv/app/skvfrm_frame.h"
+#include "skv/core/context.h"
+#include "skv/core/message_log.h"
+#include "skv/platform/posix_process_folders.h"
+#include "skv/platform/qt_dialogs.h"
+#include "skv/platform/qt_event_pump.h"
+#include "skv/platform/qt_tray_icon.h"
+#include "skv/platform/qt_update_timer.h"
+#include "skv/platform/sodium_password_protector.h"
+#include "skv/platform/system_clock.h"
+
+class QAction;
+
+namespace skv {
+
+class QtProgramEnd : public ProgramEnd {
+  public:
+    void endProgram(int exitCode) override;
+};
+
+class Skvfrm : public QWidget {
+    Q_OBJECT
+  public:
+    Skvfrm();
+    ~Skvfrm() override;
+
+    // The load event: the preference stage, then the start-up frame. False
+    // when the program is to end at once (no preference record, run flag 0).
+    bool load();
+    // The unload event: saves the settings and removes the icon when start-up
+    // has completed; later calls do nothing.
+    void unload();
+
+    SkvContext& context() { return ctx_; }
+    QLabel& lblProgress() { return *lblProgress_; }
+
+  private:
+    void showTrayMenu(const QPoint& pos);
+    void onTimer1Tick();
+    void forceUpdate();
+    void changeSatelliteUrls();
+
+    SkvContext ctx_;
+    SystemClock clock_;
+    MessageLog log_;
+    QtDialogs dialogs_;
+    QtEventPump pump_;
+    QtUpdateTimer timer1_;
+    QtTrayIcon tray_;
+    PosixProcessFolders folders_;
+    SodiumPasswordProtector protector_;
+    QtProgramEnd end_;
+    SkvFrame frame_;
+
+    QLabel* lblProgress_;
+    QMenu mnutray_;
+    QAction* cdurl_;
+    QAction* fu_;
+    QAction* quitit_;
+    QAction* exitit_;
+};
+
+}  // namespace skv
