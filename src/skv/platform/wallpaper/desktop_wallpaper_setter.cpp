@@ -1,0 +1,129 @@
+#include "skv/platform/wallpaper/desktop_wallpaper_setter.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <iostream>
+
+#include "skv/platform/wallpaper/desktop_commands.h"
+#include "skv/platform/wallpaper/wallpaper_files.h"
+#include "skv/platform/wallpaper/x11_root_painter.h"
+
+namespace skv {
+
+DesktopWallpaperSetter::DesktopWallpaperSetter(CommandRunner& runner, RootPainter paintRoot)
+    : runner_(runner), paintRoot_(std::move(paintRoot)) {}
+
+DesktopWallpaperSetter::DesktopWallpaperSetter(CommandRunner& runner, Environment fixedEnvironment,
+                                               RootPainter paintRoot)
+    : runner_(runner),
+      fixed_(true),
+      fixedEnvironment_(std::move(fixedEnvironment)),
+      paintRoot_(std::move(paintRoot)) {}
+
+Environment DesktopWallpaperSetter::environment() const {
+    return fixed_ ? fixedEnvironment_ : currentEnvironment();
+}
+
+Desktop DesktopWallpaperSetter::detect() {
+    const Environment env = environment();
+    const Desktop fromEnvironment = desktopFromEnvironment(env);
+    if (fromEnvironment != Desktop::Unknown)
+        return fromEnvironment;
+    const auto bus = env.find("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == env.end() || bus->second.empty() || bus->second.rfind("disabled:", 0) == 0) {
+        return Desktop::Unknown;
+    }
+    const CommandResult names = runner_.run(busNamesCommand());
+    if (!names.succeeded())
+        return Desktop::Unknown;
+    return desktopFromBusNames(parseBusNames(names.output));
+}
+
+StepOutcome DesktopWallpaperSetter::paintBitmapOnRoot(const std::string& bmpPath) {
+    QImageReader reader(QString::fromStdString(bmpPath), "bmp");
+    QImage picture;
+    if (!reader.read(&picture)) {
+        return StepOutcome::failure("cannot read " + bmpPath + ": " +
+                                    reader.errorString().toStdString());
+    }
+    return paintRootWindow(picture);
+}
+
+StepOutcome DesktopWallpaperSetter::runAll(const std::vector<DesktopCommand>& commands) {
+    for (const DesktopCommand& command : commands) {
+        const CommandResult result = runner_.run(command.argv);
+        if (result.succeeded())
+            continue;
+        if (command.required)
+            return StepOutcome::failure(describeFailure(command.argv, result));
+        std::cerr << "skv: " << describeFailure(command.argv, result) << " (not needed here)\n";
+    }
+    return StepOutcome::success();
+}
+
+StepOutcome DesktopWallpaperSetter::setXfce(const std::string& path) {
+    const Argv list = xfconfListCommand();
+    const CommandResult properties = runner_.run(list);
+    if (!properties.succeeded() && !properties.started) {
+        return StepOutcome::failure(describeFailure(list, properties));
+    }
+    // A channel that has no properties yet lists nothing and fails; the
+    // commands then create the first monitor's property.
+    return runAll(xfconfCommands(properties.succeeded() ? properties.output : "", path));
+}
+
+StepOutcome DesktopWallpaperSetter::setPlasma(const std::string& path) {
+    std::string failures;
+    for (const Argv& argv : plasmaCommands(path)) {
+        const CommandResult result = runner_.run(argv);
+        if (result.succeeded())
+            return StepOutcome::success();
+        if (result.started)
+            return StepOutcome::failure(describeFailure(argv, result));
+    }
+    return StepOutcome::failure("neither qdbus nor dbus-send could be started");
+}
+
+StepOutcome DesktopWallpaperSetter::setWallpaper(const std::string& bmpPath) {
+    const Environment env = environment();
+    const Desktop desktop = detect();
+    if (desktop == Desktop::Unknown) {
+        if (withoutX11(env)) {
+            return StepOutcome::failure(
+                "this desktop is not one whose wallpaper skv can set, and it shows no X11 root "
+                "window");
+        }
+        return paintRoot_(bmpPath);
+    }
+
+    std::string error;
+    const std::string shown = freshWallpaperFile(bmpPath, error);
+    if (shown.empty())
+        return StepOutcome::failure(error);
+
+    StepOutcome outcome;
+    switch (desktop) {
+        case Desktop::Gnome:
+        case Desktop::Cinnamon:
+        case Desktop::Mate:
+            outcome = runAll(gsettingsCommands(desktop, shown));
+            break;
+        case Desktop::Xfce:
+            outcome = setXfce(shown);
+            break;
+        case Desktop::Kde:
+            outcome = setPlasma(shown);
+            break;
+        case Desktop::Lxqt:
+        case Desktop::Lxde:
+            outcome = runAll({{pcmanfmCommand(desktop, shown), true}});
+            break;
+        case Desktop::Unknown:
+            break;
+    }
+    if (!outcome.ok)
+        outcome.reason = std::string(desktopName(desktop)) + ": " + outcome.reason;
+    return outcome;
+}
+
+}  // namespace skv

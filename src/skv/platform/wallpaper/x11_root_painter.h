@@ -1,0 +1,21 @@
+#pragma once
+// Paints a picture on the X11 root window the way feh and hsetroot do, so
+// that compositors, terminals and later setters see it: scaled to fit with its
+// aspect kept on black, in a pixmap that outlives this connection and is
+// published as _XROOTPMAP_ID and ESETROOT_PMAP_ID.
+
+#include <QImage>
+#include <string>
+
+#include "skv/app/update/update_ports.h"
+
+namespace skv {
+
+// The picture scaled to fit width x height, aspect kept, centred on black.
+QImage fitOnBlack(const QImage& picture, int width, int height);
+
+// Paints on the root window of the display named by displayName (the
+// DISPLAY variable when empty).
+StepOutcome paintRootWindow(const QImage& picture, const std::string& displayName = {});
+
+}  // namespace skv
