@@ -1,0 +1,31 @@
+#pragma once
+// How the end of a libcurl transfer turns into the fetch's failure numbers.
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+
+#include "runtime/runtime_error.h"
+
+namespace skv {
+
+struct TransferEnd {
+    CURLcode code = CURLE_OK;
+    long osErrno = 0;          // CURLINFO_OS_ERRNO
+    long responseCode = 0;     // status of the last response
+    std::string reason;        // its reason phrase, when it had one
+    long connectCode = 0;      // status of the proxy's answer to CONNECT
+    bool bodyStarted = false;  // bytes of a successful response had arrived
+    std::string detail;        // libcurl's error text
+};
+
+// The failure a transfer ended with, or nothing when it succeeded. A status
+// that is not a success (3xx left unfollowed, 4xx, 5xx, or a proxy that
+// refused the tunnel) is 20152 with "<status> <reason>" as its description.
+std::optional<rt::RuntimeError> failureOf(const TransferEnd& end);
+
+// The usual reason phrase of a status, for answers that come without one.
+std::string standardReason(long status);
+
+}  // namespace skv

@@ -1,0 +1,458 @@
+#include "curl_http_component.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+#include "runtime/runtime_error.h"
+#include "skv/platform/http/curl_failure.h"
+#include "skv/retrieval/failure_vocabulary.h"
+
+namespace skv {
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr auto kPumpEvery = std::chrono::milliseconds(10);
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+constexpr long kBufferBytes = 256 * 1024;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string base64(const std::string& bytes) {
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
+                           (unsigned char)bytes[i + 2];
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += alphabet[v >> 6 & 63];
+        out += alphabet[v & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16;
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += alphabet[v >> 6 & 63];
+        out += '=';
+    }
+    return out;
+}
+
+// Releases what one transfer holds, whichever way it ends.
+template <typename F>
+class Finally {
+  public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+  private:
+    F f_;
+};
+
+// The extra header lines, split into those for the server and the
+// Proxy-Authorization lines for the proxy. Of several "Host:" lines only the
+// last one is kept.
+void splitHeaderLines(const std::string& text, curl_slist** server, curl_slist** proxy) {
+    std::vector<std::string> serverLines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        if (trim(line).empty())
+            continue;
+        const std::string name = lower(trim(line.substr(0, line.find(':'))));
+        if (name == "proxy-authorization") {
+            *proxy = curl_slist_append(*proxy, line.c_str());
+            continue;
+        }
+        if (name == "host") {
+            std::erase_if(serverLines, [](const std::string& l) {
+                return lower(trim(l.substr(0, l.find(':')))) == "host";
+            });
+        }
+        serverLines.push_back(line);
+    }
+    for (const std::string& line : serverLines) *server = curl_slist_append(*server, line.c_str());
+}
+
+}  // namespace
+
+CurlHttpComponent::CurlHttpComponent(EventPump& pump) : pump_(pump) {
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    easy_ = curl_easy_init();
+}
+
+CurlHttpComponent::~CurlHttpComponent() {
+    if (easy_ != nullptr)
+        curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (multi_ != nullptr)
+        curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+std::string CurlHttpComponent::authorization() {
+    return "Basic " + base64(user_ + ":" + password_);
+}
+
+std::string CurlHttpComponent::host() {
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        rt::raise(rt::kOutOfMemory);
+    std::string result;
+    if (curl_url_set(url, CURLUPART_URL, url_.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* hostPart = nullptr;
+        if (curl_url_get(url, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK) {
+            result = hostPart;
+            curl_free(hostPart);
+            char* port = nullptr;
+            if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+                result += std::string(":") + port;
+                curl_free(port);
+            }
+        }
+    }
+    curl_url_cleanup(url);
+    return result;
+}
+
+void CurlHttpComponent::setAction(HttpAction action) {
+    if (action == HttpAction::Reset) {
+        // Everything of a transfer is released when it ends; nothing is left
+        // to reset but what the last answer said.
+        status_ = 0;
+        reason_.clear();
+        return;
+    }
+    perform();
+}
+
+void CurlHttpComponent::checkAddress() const {
+    const std::size_t schemeEnd = url_.find("://");
+    const std::string scheme =
+        schemeEnd == std::string::npos ? "" : lower(url_.substr(0, schemeEnd));
+    if (scheme != "http" && scheme != "https") {
+        rt::raise(kHttpBadScheme, "only http and https addresses can be fetched");
+    }
+    // libcurl would read "http:///x" as the server "x".
+    const std::size_t authority = schemeEnd + 3;
+    const std::size_t authorityEnd = url_.find_first_of("/?#", authority);
+    if (authorityEnd == authority || authority == url_.size()) {
+        rt::raise(kHttpNoServer, "the address names no server");
+    }
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        rt::raise(rt::kOutOfMemory);
+    const CURLUcode rc = curl_url_set(url, CURLUPART_URL, url_.c_str(), 0);
+    char* hostPart = nullptr;
+    const bool hasHost = rc == CURLUE_OK &&
+                         curl_url_get(url, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK &&
+                         hostPart != nullptr && *hostPart != '\0';
+    if (hostPart != nullptr)
+        curl_free(hostPart);
+    curl_url_cleanup(url);
+    if (!hasHost)
+        rt::raise(kHttpNoServer, "the address names no server");
+}
+
+void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHeaders) {
+    CURL* easy = static_cast<CURL*>(easyHandle);
+    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Updates are minutes apart: every transfer gets a connection of its own,
+    // made with the proxy settings and credentials of that transfer.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlHttpComponent::onHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpComponent::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, stallSeconds_);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, transferSetting_ > 0 ? long(transferSetting_) : 0L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Skyvane/1.0");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers));
+    curl_easy_setopt(easy, CURLOPT_PROXYHEADER, static_cast<curl_slist*>(proxyHeaders));
+    if (!caFile_.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+    if (!user_.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user_.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    }
+    const long tunnel = connectionType_ == kProxyTunnel ? 1L : 0L;
+    if (automaticProxy_) {
+        const SystemProxy proxy = systemProxy_.find(url_);
+        if (proxy.kind == SystemProxy::Kind::Direct)
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        if (proxy.kind == SystemProxy::Kind::Proxy) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.c_str());
+        }
+        // "*user*password": the system's proxy with these credentials.
+        if (proxyHost_.size() > 1 && proxyHost_[0] == '*') {
+            const std::string rest = proxyHost_.substr(1);
+            const std::size_t star = rest.find('*');
+            proxyUser_ = rest.substr(0, star);
+            proxyPassword_ = star == std::string::npos ? "" : rest.substr(star + 1);
+            if (!proxyUser_.empty()) {
+                curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser_.c_str());
+                curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str());
+                curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+            }
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel);
+    } else if (!proxyHost_.empty() && proxyPort_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxyHost_.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(proxyPort_));
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+        // The proxy given is used for every address, whatever no_proxy says.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel);
+    } else {
+        // No proxy, not even one from the environment.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
+}
+
+void CurlHttpComponent::perform() {
+    if (busy_)
+        rt::raise(25038, "a transfer is already running");
+    if (multi_ == nullptr || easy_ == nullptr)
+        rt::raise(rt::kOutOfMemory);
+    checkAddress();
+    std::FILE* file = std::fopen(localFile_.c_str(), "wb");
+    if (file == nullptr) {
+        rt::raise(kHttpCantOpenFile,
+                  "cannot open " + localFile_ + " for writing: " + std::strerror(errno));
+    }
+
+    CURL* easy = static_cast<CURL*>(easy_);
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    curl_slist* headers = nullptr;
+    curl_slist* proxyHeaders = nullptr;
+    busy_ = true;
+    file_ = file;
+    fileError_ = 0;
+    status_ = 0;
+    reason_.clear();
+    following_ = false;
+    finalHeadersDone_ = false;
+    pendingHeaders_.clear();
+    writingBody_ = false;
+    bodyStarted_ = false;
+    bodyBytes_ = 0;
+    reportedBytes_ = -1;
+    callbackFailure_ = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    bool added = false;
+    Finally release([&] {
+        if (added)
+            curl_multi_remove_handle(multi, easy);
+        curl_slist_free_all(headers);
+        curl_slist_free_all(proxyHeaders);
+        if (file_ != nullptr)
+            std::fclose(file_);
+        file_ = nullptr;
+        busy_ = false;
+    });
+
+    curl_easy_reset(easy);
+    splitHeaderLines(otherHeaders_, &headers, &proxyHeaders);
+    configure(easy, headers, proxyHeaders);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        rt::raise(25056, "libcurl is out of memory");
+    added = true;
+
+    pumpEvents(true);
+    int running = 1;
+    while (running > 0 && !callbackFailure_) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rt::raise(25056, "libcurl could not go on with the transfer");
+        }
+        if (running > 0 && !callbackFailure_) {
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+            pumpEvents(false);
+        }
+    }
+    if (callbackFailure_)
+        std::rethrow_exception(callbackFailure_);
+
+    TransferEnd end;
+    end.code = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+            end.code = msg->data.result;
+    }
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &end.osErrno);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &end.responseCode);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &end.connectCode);
+    if (end.responseCode == status_)
+        end.reason = reason_;
+    end.bodyStarted = bodyStarted_;
+    end.detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(end.code);
+
+    if (std::fflush(file_) != 0 && end.code == CURLE_OK) {
+        end.code = CURLE_WRITE_ERROR;
+        fileError_ = errno;
+    }
+    if (end.code == CURLE_WRITE_ERROR && fileError_ != 0) {
+        end.detail = "cannot write " + localFile_ + ": " + std::strerror(fileError_);
+    }
+    if (end.code == CURLE_OK)
+        progress(true);
+    if (std::optional<rt::RuntimeError> failure = failureOf(end)) {
+        if (failure->number() == kHttpSecureChannel) {
+            std::cerr << "skv: the secure connection for the download failed: " << end.detail
+                      << std::endl;
+        }
+        throw *failure;
+    }
+}
+
+void CurlHttpComponent::pumpEvents(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastPump_ < kPumpEvery)
+        return;
+    lastPump_ = now;
+    pump_.processPendingEvents();
+}
+
+std::size_t CurlHttpComponent::onHeaderLine(char* data, std::size_t size, std::size_t count,
+                                            void* self) {
+    auto* me = static_cast<CurlHttpComponent*>(self);
+    try {
+        me->headerLine(std::string(data, size * count));
+    } catch (...) {
+        me->callbackFailure_ = std::current_exception();
+        return 0;
+    }
+    return size * count;
+}
+
+void CurlHttpComponent::headerLine(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response: its status line "HTTP/1.1 404 Not Found".
+        const std::size_t codeStart = line.find(' ');
+        status_ = codeStart == std::string::npos ? 0 : std::atol(line.c_str() + codeStart + 1);
+        const std::size_t reasonStart =
+            codeStart == std::string::npos ? std::string::npos : line.find(' ', codeStart + 1);
+        reason_ = reasonStart == std::string::npos ? "" : trim(line.substr(reasonStart + 1));
+        pendingHeaders_.clear();
+        following_ = false;
+        finalHeadersDone_ = false;
+        writingBody_ = false;
+        return;
+    }
+    if (finalHeadersDone_)
+        return;  // trailer lines after a body
+    if (!line.empty()) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return;
+        pendingHeaders_.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        return;
+    }
+    // The end of one response's header lines.
+    if (status_ >= 100 && status_ < 200)
+        return;
+    const bool hasLocation =
+        std::any_of(pendingHeaders_.begin(), pendingHeaders_.end(),
+                    [](const auto& h) { return lower(h.first) == "location"; });
+    following_ = status_ >= 300 && status_ < 400 && hasLocation;
+    if (following_)
+        return;  // libcurl goes on to the next address
+    finalHeadersDone_ = true;
+    writingBody_ = status_ >= 200 && status_ < 300;
+    if (events_ != nullptr) {
+        for (const auto& [field, value] : pendingHeaders_) events_->onHeader(field, value);
+        events_->onStartTransfer();
+    }
+}
+
+std::size_t CurlHttpComponent::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* me = static_cast<CurlHttpComponent*>(self);
+    try {
+        return me->body(data, size * count);
+    } catch (...) {
+        me->callbackFailure_ = std::current_exception();
+        return 0;
+    }
+}
+
+std::size_t CurlHttpComponent::body(const char* data, std::size_t bytes) {
+    // Bodies of redirections and of error answers do not go into the file.
+    if (!writingBody_)
+        return bytes;
+    if (std::fwrite(data, 1, bytes, file_) != bytes) {
+        fileError_ = errno;
+        return 0;
+    }
+    bodyStarted_ = true;
+    bodyBytes_ += static_cast<std::int64_t>(bytes);
+    progress(false);
+    return bytes;
+}
+
+void CurlHttpComponent::progress(bool force) {
+    if (events_ == nullptr || bodyBytes_ == reportedBytes_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && reportedBytes_ >= 0 && now - lastProgress_ < kProgressEvery)
+        return;
+    lastProgress_ = now;
+    reportedBytes_ = bodyBytes_;
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    events_->onTransferProgress(static_cast<std::int32_t>(std::min(bodyBytes_, limit)));
+}
+
+}  // namespace skv

@@ -1,0 +1,109 @@
+#pragma once
+// The HTTP component over libcurl. A transfer runs on the calling thread with
+// libcurl's multi interface: between short waits for the socket the window
+// thread's pending events are handled, and the component's events are
+// delivered from libcurl's header and write callbacks.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skv/core/ports.h"
+#include "skv/platform/http/system_proxy.h"
+#include "skv/retrieval/http_component.h"
+
+namespace skv {
+
+class CurlHttpComponent : public HttpComponent {
+  public:
+    explicit CurlHttpComponent(EventPump& pump);
+    ~CurlHttpComponent() override;
+    CurlHttpComponent(const CurlHttpComponent&) = delete;
+    CurlHttpComponent& operator=(const CurlHttpComponent&) = delete;
+
+    // A transfer that receives nothing for this long (also while connecting)
+    // ends as a connection time-out. 60 seconds unless set.
+    void setStallSeconds(long seconds) { stallSeconds_ = seconds; }
+    // Certificate authorities to trust instead of the system's (tests).
+    void setCaFile(std::string path) { caFile_ = std::move(path); }
+
+    void setEvents(HttpEvents* events) override { events_ = events; }
+    void setConfigured(bool on) override { configured_ = on; }
+    void setUrl(const std::string& url) override { url_ = url; }
+    void setProxyConnectionType(std::int32_t type) override { connectionType_ = type; }
+    void setAutomaticProxy(bool on) override { automaticProxy_ = on; }
+    void setProxyHost(const std::string& host) override { proxyHost_ = host; }
+    void setProxyPort(std::int32_t port) override { proxyPort_ = port; }
+    void setUser(const std::string& user) override { user_ = user; }
+    void setPassword(const std::string& password) override { password_ = password; }
+    // "Basic " + base64(user ":" password).
+    std::string authorization() override;
+    // Host of the request address, with ":port" when the address names one;
+    // the empty text for an address that cannot be taken apart.
+    std::string host() override;
+    void setOtherHeaders(const std::string& lines) override { otherHeaders_ = lines; }
+    void setLocalFile(const std::string& path) override { localFile_ = path; }
+    // A value above 0 limits a whole transfer to that many seconds; -1 (what
+    // the fetch writes) sets no overall limit.
+    void setTransferSetting(std::int32_t value) override { transferSetting_ = value; }
+    void setAction(HttpAction action) override;
+
+  private:
+    struct Response;
+
+    void perform();
+    void checkAddress() const;
+    void configure(void* easy, void* headers, void* proxyHeaders);
+    void pumpEvents(bool force);
+
+    static std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    void headerLine(std::string line);
+    std::size_t body(const char* data, std::size_t bytes);
+    void progress(bool force);
+
+    EventPump& pump_;
+    HttpEvents* events_ = nullptr;
+    SystemProxyFinder systemProxy_;
+    void* multi_ = nullptr;
+    void* easy_ = nullptr;
+
+    bool configured_ = false;
+    std::string url_;
+    std::int32_t connectionType_ = 0;
+    bool automaticProxy_ = false;
+    std::string proxyHost_;
+    std::int32_t proxyPort_ = 0;
+    std::string user_;
+    std::string password_;
+    std::string otherHeaders_;
+    std::string localFile_;
+    std::int32_t transferSetting_ = -1;
+    long stallSeconds_ = 60;
+    std::string caFile_;
+
+    // One transfer.
+    bool busy_ = false;
+    std::FILE* file_ = nullptr;
+    int fileError_ = 0;
+    long status_ = 0;
+    std::string reason_;
+    bool following_ = false;
+    bool finalHeadersDone_ = false;
+    std::int64_t reportedBytes_ = -1;
+    std::string proxyUser_;
+    std::string proxyPassword_;
+    std::vector<std::pair<std::string, std::string>> pendingHeaders_;
+    bool writingBody_ = false;
+    bool bodyStarted_ = false;
+    std::int64_t bodyBytes_ = 0;
+    std::exception_ptr callbackFailure_;
+    std::chrono::steady_clock::time_point lastPump_;
+    std::chrono::steady_clock::time_point lastProgress_;
+};
+
+}  // namespace skv

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""A small HTTP(S) server on 127.0.0.1 for the download tests.
+
+Prints "PORT <n>" on its first output line once it listens, then serves until
+it is terminated. Paths:
+  /ok              200 with Content-Length, the test body
+  /nolength        200 without Content-Length; the body ends when the connection closes
+  /redirect        301 to /ok
+  /redirect-loop   302 to itself, for ever
+  /auth            200 with Basic credentials ann:secret, 401 otherwise
+  /status/<n>      status n with a short HTML body
+  /cut             200 announcing 100000 bytes, then closes after 50000
+  /reset           resets the connection before answering
+  /stall           accepts the request and never answers
+  /headers         200; the body lists the request header lines as received
+  /big/<n>         200 with n bytes of body, sent in large blocks
+"""
+
+import argparse
+import base64
+import os
+import socket
+import ssl
+import struct
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BODY = b"".join(b"skyvane test body line %05d\n" % i for i in range(2000))
+CUT_ANNOUNCED = 100000
+CUT_SENT = 50000
+STOP = threading.Event()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "SkyvaneTestServer/1"
+
+    def log_message(self, fmt, *args):  # keep test output quiet
+        pass
+
+    def send_body(self, status, body, content_type="application/octet-stream", length=True):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path
+        # A request through a plain proxy carries the absolute address.
+        if path.startswith("http://"):
+            path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
+        if path == "/ok":
+            self.send_body(200, BODY)
+        elif path == "/nolength":
+            self.send_body(200, BODY, length=False)
+        elif path == "/redirect":
+            self.send_response(301)
+            self.send_header("Location", "/ok")
+            self.send_header("Content-Length", "5")
+            self.end_headers()
+            self.wfile.write(b"moved")
+        elif path == "/redirect-loop":
+            self.send_response(302)
+            self.send_header("Location", "/redirect-loop")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/auth":
+            expected = "Basic " + base64.b64encode(b"ann:secret").decode()
+            if self.headers.get("Authorization") == expected:
+                self.send_body(200, BODY)
+            else:
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="pictures"')
+                body = b"<html>unauthorized</html>"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+        elif path.startswith("/status/"):
+            status = int(path.split("/")[2])
+            self.send_body(status, b"<html>status page</html>", "text/html")
+        elif path == "/cut":
+            self.send_response(200)
+            self.send_header("Content-Length", str(CUT_ANNOUNCED))
+            self.end_headers()
+            self.wfile.write((BODY * 2)[:CUT_SENT])
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/reset":
+            # Closing with a zero linger time sends a reset instead of an orderly end.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            os.close(self.connection.detach())
+            self.close_connection = True
+        elif path == "/stall":
+            STOP.wait()
+            self.close_connection = True
+        elif path == "/headers":
+            lines = "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items())
+            self.send_body(200, lines.encode(), "text/plain")
+        elif path.startswith("/big/"):
+            total = int(path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(total))
+            self.end_headers()
+            block = bytes(range(256)) * 4096  # 1 MiB
+            left = total
+            while left > 0:
+                n = min(left, len(block))
+                self.wfile.write(block[:n])
+                left -= n
+        else:
+            self.send_body(404, b"<html>not here</html>", "text/html")
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # resets and cut connections are what the tests ask for
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+    server = Server(("127.0.0.1", args.port), Handler)
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    finally:
+        STOP.set()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
