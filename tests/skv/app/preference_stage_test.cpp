@@ -189,4 +189,26 @@ TEST_F(PreferenceStage, ComputesTheDayWindowOfTheHome) {
     }
 }
 
+// The main application's own Jet files: ADMIN's home is the city of Tampa.
+TEST(PreferenceStageJet, ComputesTheWindowOfTheSampleHome) {
+    if (!prefstest::haveJetFixtures()) {
+        GTEST_SKIP() << "Jet sample databases not found in " << prefstest::jetDir();
+    }
+    AppFolder app;
+    app.copyJet("userdb.mdb", app.userDb());
+    app.copyJetPlaces();
+    skv::SkvContext ctx;
+    ctx.appPath = app.path();
+    skvtest::FakeClock clock;
+    clock.current = {2025, 6, 21, 9, 0, 0, 0};
+    ScriptedDialogs dialogs;
+    ScriptedZone zone;
+    skv::MessageLog log(ctx, clock, skv::DateTimeSeparators{});
+    EXPECT_EQ(skv::runPreferenceStage(ctx, {log, dialogs, clock, zone}), StageResult::Continue);
+    // tools/sun_reference.py 27.95 -82.46 6 21 4: 6:34 and 20:29.
+    EXPECT_EQ(ctx.DayWindow.sunrise, 394);
+    EXPECT_EQ(ctx.DayWindow.sunset, 1229);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 }  // namespace

@@ -178,9 +178,11 @@ TEST_P(Lookup, MissingDatabaseGivesADialogForEveryStep) {
     EXPECT_EQ(o.lookupstatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Lookup, ::testing::Values(Store::Sqlite), [](const auto& info) {
-    return info.param == Store::Sqlite ? std::string("Sqlite") : std::string("Jet");
-});
+INSTANTIATE_TEST_SUITE_P(Stores, Lookup, ::testing::Values(Store::Sqlite, Store::Jet),
+                         [](const auto& info) {
+                             return info.param == Store::Sqlite ? std::string("Sqlite")
+                                                                : std::string("Jet");
+                         });
 
 // Values only a made database can hold.
 TEST(LookupSqlite, NullOrOversizedValuesAskAndTheOtherColumnsAreStillRead) {

@@ -182,7 +182,7 @@ TEST_F(UserPrefs, FailuresAreLoggedAndStopTheLoading) {
     }
 }
 
-TEST_F(UserPrefs, DISABLED_LoadsTheJetSampleDatabase) {
+TEST_F(UserPrefs, LoadsTheJetSampleDatabase) {
     if (!prefstest::haveJetFixtures()) {
         GTEST_SKIP() << "Jet sample databases not found in " << prefstest::jetDir();
     }
