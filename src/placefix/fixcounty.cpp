@@ -1,0 +1,26 @@
+#include "fixcounty.h"
+
+#include <filesystem>
+
+#include "dbengine/dbengine.h"
+
+namespace placefix {
+
+void fixcounty(const std::string& appPath) {
+    const std::string path = (std::filesystem::path(appPath) / "database" / "places.mdb").string();
+    auto db =
+        dbengine::DBEngine::instance().openDatabase(path, /*exclusive=*/false, /*readOnly=*/false);
+    auto rs = db->openRecordset("counties", dbengine::RecordsetType::Table);
+    rs->setIndex("primarykey");
+    rs->seek("=", {"Dade County", "FL"});
+    if (!rs->noMatch()) {
+        rs->edit();
+        rs->setField("name", dbengine::Value{std::string("Miami Dade County")});
+        rs->setField("countyfips", dbengine::Value{std::int64_t{86}});
+        rs->update();
+    }
+    rs->close();
+    db->close();
+}
+
+}  // namespace placefix

@@ -1,0 +1,13 @@
+#pragma once
+// The county correction: the Florida county stored as "Dade County" becomes
+// "Miami Dade County" with county code 86. A record that is not there is no
+// failure; any other failure raises rt::RuntimeError and writes nothing.
+
+#include <string>
+
+namespace placefix {
+
+// Corrects places.mdb in the database folder under appPath.
+void fixcounty(const std::string& appPath);
+
+}  // namespace placefix
