@@ -335,6 +335,20 @@ TEST_F(ProxiedFetch, AutomaticModeTakesTheProxyFromTheEnvironment) {
     EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
 }
 
+TEST_F(ProxiedFetch, AutomaticModeWithoutAnyProxyConfiguredGoesDirect) {
+    // Neither the environment nor the desktop (asked through libproxy when
+    // built with it) names a proxy on this machine.
+    std::vector<std::unique_ptr<ScopedEnv>> cleared;
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY"}) {
+        cleared.push_back(std::make_unique<ScopedEnv>(name, ""));
+    }
+    ctx.ProxySettings.proxyAuto = -1;
+    get(server->url("/headers"));
+    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(written().find("Via:"), std::string::npos);
+}
+
 TEST_F(ProxiedFetch, TypeOneModeUsesTheSystemProxyWithTheGivenCredentials) {
     Tinyproxy proxy(proxyOptions("ann", "proxypw", 0));
     ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
