@@ -172,6 +172,7 @@ TEST_F(RealFetch, ServerCredentials) {
         ctx.UrlSettings.dpw = c.password;
         get(server->url("/auth"));
         EXPECT_EQ(ctx.retrieveStatus, c.status) << c.user << "/" << c.password;
+        EXPECT_EQ(ctx.retrieveMessage, c.status == "OK" ? "" : kUnauthorized);
         EXPECT_EQ(written(), c.status == "OK" ? testBody() : "");
     }
 }
@@ -276,6 +277,7 @@ TEST_F(ProxiedFetch, ManualModeGoesThroughTheProxy) {
     useProxy(proxy);
     get(server->url("/headers"));
     ASSERT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
     EXPECT_EQ(written().find("Host:"), written().rfind("Host:"));
 }
@@ -285,6 +287,7 @@ TEST_F(ProxiedFetch, TunnelModeUsesConnect) {
     useProxy(proxy, "", "", -1);
     get(server->url("/ok"));
     EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written(), testBody());
     EXPECT_NE(proxy.log().find("CONNECT"), std::string::npos) << proxy.log();
 }
@@ -332,6 +335,7 @@ TEST_F(ProxiedFetch, AutomaticModeTakesTheProxyFromTheEnvironment) {
     ctx.ProxySettings.proxyPort = 1;
     get(server->url("/headers"));
     ASSERT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
 }
 
@@ -346,6 +350,7 @@ TEST_F(ProxiedFetch, AutomaticModeWithoutAnyProxyConfiguredGoesDirect) {
     ctx.ProxySettings.proxyAuto = -1;
     get(server->url("/headers"));
     ASSERT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written().find("Via:"), std::string::npos);
 }
 
@@ -359,6 +364,7 @@ TEST_F(ProxiedFetch, TypeOneModeUsesTheSystemProxyWithTheGivenCredentials) {
         ctx.ProxySettings.proxyPassword = password;
         get(server->url("/headers"));
         EXPECT_EQ(ctx.retrieveStatus, status) << password;
+        EXPECT_EQ(ctx.retrieveMessage, status == "OK" ? "" : kUnauthorized) << password;
         if (status == "OK") {
             EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
         }
@@ -369,6 +375,7 @@ TEST_F(ProxiedFetch, ManualModeWithoutProxyIgnoresTheEnvironment) {
     ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(skvtest::freePort()));
     get(server->url("/headers"));
     ASSERT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written().find("Via:"), std::string::npos);
 }
 
@@ -405,6 +412,7 @@ TEST_F(SecureFetch, ATrustedCertificateIsAccepted) {
     http.setCaFile(cert);
     get(tls->url("/ok", "https"));
     EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written(), testBody());
 }
 
