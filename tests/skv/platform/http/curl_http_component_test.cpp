@@ -69,6 +69,7 @@ class RealFetch : public ::testing::Test {
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override {
+        ASSERT_NE(server, nullptr) << "the local HTTP test server did not start";
         ctx.appPath = dir.str();
         std::filesystem::create_directory(dir.path() / "temp");
         ctx.expectedSize = 1000000000;
