@@ -32,7 +32,8 @@ class CurlHttpComponent : public HttpComponent {
     void setCaFile(std::string path) { caFile_ = std::move(path); }
 
     void setEvents(HttpEvents* events) override { events_ = events; }
-    void setConfigured(bool on) override { configured_ = on; }
+    // libcurl is set up when the component is made; the switch needs nothing more.
+    void setConfigured(bool) override {}
     void setUrl(const std::string& url) override { url_ = url; }
     void setProxyConnectionType(std::int32_t type) override { connectionType_ = type; }
     void setAutomaticProxy(bool on) override { automaticProxy_ = on; }
@@ -53,8 +54,6 @@ class CurlHttpComponent : public HttpComponent {
     void setAction(HttpAction action) override;
 
   private:
-    struct Response;
-
     void perform();
     void checkAddress() const;
     void configure(void* easy, void* headers, void* proxyHeaders);
@@ -72,7 +71,6 @@ class CurlHttpComponent : public HttpComponent {
     void* multi_ = nullptr;
     void* easy_ = nullptr;
 
-    bool configured_ = false;
     std::string url_;
     std::int32_t connectionType_ = 0;
     bool automaticProxy_ = false;
