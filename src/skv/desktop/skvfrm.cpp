@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "skv/app/preference_stage.h"
+#include "skv/desktop/skv_updater.h"
 #include "skv/platform/timezone/system_timezone.h"
 
 namespace skv {
@@ -49,6 +50,13 @@ Skvfrm::Skvfrm()
         QTimer::singleShot(0, this, [this, pos] { showTrayMenu(pos); });
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Skvfrm::unload);
+
+    updater_ = std::make_unique<SkvUpdater>(
+        ctx_, UpdaterPorts{dialogs_, pump_, clock_, log_, timer1_, *lblProgress_,
+                           [this](const std::string& status, const std::string& tooltip) {
+                               frame_.trayStatus().settraystatus(status, tooltip);
+                           },
+                           [this] { frame_.urlFile().writeurlfile(); }});
 }
 
 Skvfrm::~Skvfrm() = default;
@@ -84,19 +92,16 @@ void Skvfrm::showTrayMenu(const QPoint& pos) {
     }
 }
 
-// TODO(update cycle): the three handlers below are to call skv::UpdateCycle
-// (src/skv/app/update) once its picture, wallpaper and retrieval adapters are
-// wired into this window.
 void Skvfrm::onTimer1Tick() {
-    std::cerr << "skv: updates are not available in this build" << std::endl;
+    updater_->cycle().onTick();
 }
 
 void Skvfrm::forceUpdate() {
-    std::cerr << "skv: updates are not available in this build" << std::endl;
+    updater_->cycle().forceUpdate();
 }
 
 void Skvfrm::changeSatelliteUrls() {
-    std::cerr << "skv: updates are not available in this build" << std::endl;
+    updater_->cycle().changeSatelliteUrls();
 }
 
 }  // namespace skv

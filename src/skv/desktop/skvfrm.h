@@ -23,6 +23,8 @@ class QAction;
 
 namespace skv {
 
+class SkvUpdater;
+
 class QtProgramEnd : public ProgramEnd {
   public:
     void endProgram(int exitCode) override;
@@ -68,6 +70,7 @@ class Skvfrm : public QWidget {
     QAction* fu_;
     QAction* quitit_;
     QAction* exitit_;
+    std::unique_ptr<SkvUpdater> updater_;
 };
 
 }  // namespace skv

@@ -10,7 +10,6 @@
 
 namespace skv {
 
-inline constexpr int kFirstTickMs = 60000;
 inline constexpr int kTickIntervalMs = 65000;
 inline constexpr rt::Int32 kUnknownDownloadSize = 1000000000;
 inline constexpr rt::Int16 kConnectLimitSeconds = 10;

@@ -1,0 +1,29 @@
+#include "skv/desktop/skv_updater.h"
+
+#include "dbengine/dbengine.h"
+#include "skv/retrieval/connect.h"
+
+namespace skv {
+
+SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
+    : ctx_(ctx),
+      ports_(std::move(ports)),
+      http_(ports_.pump),
+      httpget_(ctx, {http_, ports_.dialogs, ports_.pump, ports_.clock, ports_.log,
+                     [] { dbengine::DBEngine::instance().idle(dbengine::kDbRefreshCache); },
+                     [this](const std::string& caption) {
+                         ports_.lblProgress.setText(QString::fromStdString(caption));
+                     }}),
+      wallpaper_(commands_),
+      cycle_(
+          ctx,
+          {ports_.timer1, ports_.dialogs, ports_.clock, ports_.log, pictures_, wallpaper_, saturl_},
+          {[this](const std::string& address, rt::Int16 limit) {
+               return connect(address, limit, {lookup_, ports_.pump, ports_.clock, ports_.dialogs});
+           },
+           [this](const std::string& urlfile, const std::string& locfile) {
+               httpget_.httpget(urlfile, locfile);
+           },
+           ports_.settraystatus, ports_.writeurlfile}) {}
+
+}  // namespace skv
