@@ -222,7 +222,7 @@ TEST(JetStore, EditAndUpdateAreRefusedAndTheFileStaysByteIdentical) {
     skvtest::TempDir dir;
     const fs::path copy = dir.path() / "places.mdb";
     fs::copy_file(dbtest::jetDir() / "places.mdb", copy);
-    const std::string before = skvtest::readFile(copy);
+    const std::string before = dbtest::fileBytes(copy);
     for (bool readOnly : {false, true}) {
         auto db = DBEngine::instance().openDatabase(copy.string(), false, readOnly);
         auto rs = db->openRecordset("counties");
@@ -236,7 +236,7 @@ TEST(JetStore, EditAndUpdateAreRefusedAndTheFileStaysByteIdentical) {
         rs->close();
         db->close();
     }
-    EXPECT_EQ(skvtest::readFile(copy), before);
+    EXPECT_EQ(dbtest::fileBytes(copy), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -261,7 +261,7 @@ TEST(JetStore, IdleRefreshSeesAChangedFile) {
 
 TEST(JetStore, DamagedFilesGiveTheDamagedErrorNeverACrash) {
     SKIP_WITHOUT(dbtest::jetDir());
-    const std::string sound = skvtest::readFile(dbtest::jetDir() / "places.mdb");
+    const std::string sound = dbtest::fileBytes(dbtest::jetDir() / "places.mdb");
     struct DamageCase {
         const char* label;
         std::function<std::string()> make;

@@ -224,7 +224,7 @@ TEST_F(SqliteStore, NullAndOverflowFailWhenReadAsNumbers) {
 }
 
 TEST_F(SqliteStore, EditUpdateStoresTheValuesInOneRecord) {
-    const std::string before = skvtest::readFile(file_);
+    const std::string before = dbtest::fileBytes(file_);
     {
         auto db = open(false);
         auto rs = db->openRecordset("counties");
@@ -267,7 +267,7 @@ TEST_F(SqliteStore, WritesThatDoNotFitAreRefusedAndNothingIsStored) {
         {"text longer than the column", "state", Value{std::string("FLA")}, 3163},
         {"missing column", "fips", Value{std::int64_t{1}}, 3265},
     };
-    const std::string before = skvtest::readFile(file_);
+    const std::string before = dbtest::fileBytes(file_);
     auto db = open(false);
     auto rs = db->openRecordset("counties");
     rs->setIndex("primarykey");
@@ -284,12 +284,12 @@ TEST_F(SqliteStore, WritesThatDoNotFitAreRefusedAndNothingIsStored) {
     }
     rs->close();
     db->close();
-    EXPECT_EQ(skvtest::readFile(file_), before);
+    EXPECT_EQ(dbtest::fileBytes(file_), before);
 }
 
 TEST_F(SqliteStore, ReadOnlyOpeningNeverWrites) {
     ::chmod(file_.c_str(), 0644);
-    const std::string before = skvtest::readFile(file_);
+    const std::string before = dbtest::fileBytes(file_);
     auto db = open(true);
     auto rs = db->openRecordset("counties");
     rs->setIndex("primarykey");
@@ -300,7 +300,7 @@ TEST_F(SqliteStore, ReadOnlyOpeningNeverWrites) {
     EXPECT_EQ(raisedBy([&] { rs->setField("countyfips", Value{std::int64_t{86}}); }).number, 3020);
     rs->close();
     db->close();
-    EXPECT_EQ(skvtest::readFile(file_), before);
+    EXPECT_EQ(dbtest::fileBytes(file_), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
@@ -321,7 +321,7 @@ TEST_F(SqliteStore, LockedByAnotherConnectionGivesTheLockedError) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::string before = skvtest::readFile(file_);
+    const std::string before = dbtest::fileBytes(file_);
     const auto raised = raisedBy([&] {
         auto db = open(false);
         auto rs = db->openRecordset("counties");
@@ -330,7 +330,7 @@ TEST_F(SqliteStore, LockedByAnotherConnectionGivesTheLockedError) {
     EXPECT_NE(raised.description.find("locked"), std::string::npos);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(skvtest::readFile(file_), before);
+    EXPECT_EQ(dbtest::fileBytes(file_), before);
 }
 
 TEST_F(SqliteStore, ChangesByOthersAreSeenByTheNextSeek) {
@@ -349,7 +349,7 @@ TEST(SqliteStoreFiles, BadFilesGiveTheirErrorAndAreLeftAlone) {
     skvtest::TempDir dir;
     const fs::path good = dir.path() / "good.mdb";
     dbtest::makePlaces(good);
-    const std::string sound = skvtest::readFile(good);
+    const std::string sound = dbtest::fileBytes(good);
     struct FileCase {
         const char* label;
         std::function<fs::path()> make;
@@ -396,7 +396,7 @@ TEST(SqliteStoreFiles, BadFilesGiveTheirErrorAndAreLeftAlone) {
             SCOPED_TRACE(std::string(c.label) + (readOnly ? " read-only" : " read-write"));
             const fs::path p = c.make();
             const bool existed = fs::exists(p);
-            const std::string bytes = existed && fs::is_regular_file(p) ? skvtest::readFile(p) : "";
+            const std::string bytes = existed && fs::is_regular_file(p) ? dbtest::fileBytes(p) : "";
             const auto raised = raisedBy([&] {
                 auto db = DBEngine::instance().openDatabase(p.string(), false, readOnly);
                 auto rs = db->openRecordset("counties");
@@ -409,7 +409,7 @@ TEST(SqliteStoreFiles, BadFilesGiveTheirErrorAndAreLeftAlone) {
             EXPECT_NE(raised.description.find(p.string()), std::string::npos) << raised.description;
             EXPECT_EQ(fs::exists(p), existed);
             if (existed && fs::is_regular_file(p)) {
-                EXPECT_EQ(skvtest::readFile(p), bytes);
+                EXPECT_EQ(dbtest::fileBytes(p), bytes);
             }
         }
     }
