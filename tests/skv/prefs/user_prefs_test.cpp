@@ -82,6 +82,23 @@ TEST_F(UserPrefs, ReadsARecordTheProgramMayNotWrite) {
     EXPECT_EQ(ctx.userprefs.skvrun, 1);
 }
 
+// The main application keeps the database open and may be in the middle of
+// a change: the committed record is read.
+TEST_F(UserPrefs, LoadsWhileTheMainApplicationHasTheDatabaseOpen) {
+    app.makeUserDb(std::string(prefstest::kAdminRow) + "INSERT INTO up2 VALUES ('ADMIN', -1);");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(app.userDb().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE up2 SET skvrun = 0 WHERE userid = 'ADMIN';",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(load(), PrefsResult::Loaded);
+    EXPECT_EQ(ctx.userprefs.skvrun, -1);
+    EXPECT_EQ(ctx.userprefs.hname, "Tampa");
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
 TEST_F(UserPrefs, MissingAdminRecordLogsAndEndsTheProgram) {
     struct Case {
         const char* name;
