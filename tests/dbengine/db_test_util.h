@@ -1,6 +1,12 @@
 #pragma once
 // Helpers for checking the engine's raised errors.
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,5 +42,47 @@ inline std::string fileBytes(const std::filesystem::path& file) {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
+
+// Makes a file unwritable for this process, also for root (through the
+// immutable attribute); undone when the guard ends. ok() is false where
+// the file system offers neither.
+class WriteProtection {
+  public:
+    explicit WriteProtection(const std::filesystem::path& file) : file_(file) {
+        ::chmod(file.c_str(), 0444);
+        if (::access(file.c_str(), W_OK) != 0) {
+            ok_ = true;
+            return;
+        }
+        immutable_ = setImmutable(true);
+        ok_ = immutable_;
+    }
+    ~WriteProtection() {
+        if (immutable_)
+            setImmutable(false);
+        ::chmod(file_.c_str(), 0644);
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(file_.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    std::filesystem::path file_;
+    bool ok_ = false;
+    bool immutable_ = false;
+};
 
 }  // namespace dbtest

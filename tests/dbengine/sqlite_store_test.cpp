@@ -288,7 +288,6 @@ TEST_F(SqliteStore, WritesThatDoNotFitAreRefusedAndNothingIsStored) {
 }
 
 TEST_F(SqliteStore, ReadOnlyOpeningNeverWrites) {
-    ::chmod(file_.c_str(), 0644);
     const std::string before = dbtest::fileBytes(file_);
     auto db = open(true);
     auto rs = db->openRecordset("counties");
@@ -305,9 +304,9 @@ TEST_F(SqliteStore, ReadOnlyOpeningNeverWrites) {
 }
 
 TEST_F(SqliteStore, WriteProtectedFileOpensButRefusesEdit) {
-    ::chmod(file_.c_str(), 0444);
-    if (::access(file_.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running as root: modes do not protect";
+    dbtest::WriteProtection protect(file_);
+    if (!protect.ok())
+        GTEST_SKIP() << "this file system cannot write-protect a file for this user";
     auto db = open(false);
     auto rs = db->openRecordset("counties");
     rs->setIndex("primarykey");

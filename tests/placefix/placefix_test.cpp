@@ -230,9 +230,9 @@ TEST(Placefix, ALockedDatabaseIsReportedAndLeftAlone) {
 TEST(Placefix, AWriteProtectedDatabaseIsReportedAndLeftAlone) {
     AppFolder app;
     fs::copy_file(kDefaultPlaces, app.places());
-    ::chmod(app.places().c_str(), 0444);
-    if (::access(app.places().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running as root: file modes do not protect";
+    dbtest::WriteProtection protect(app.places());
+    if (!protect.ok())
+        GTEST_SKIP() << "this file system cannot write-protect a file for this user";
     const auto before = app.snapshot();
     const RunResult r = app.run();
     EXPECT_NE(r.exitCode, 0);
