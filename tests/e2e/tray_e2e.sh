@@ -134,6 +134,11 @@ open_menu() {
   xdotool mousemove "$icon_x" "$icon_y" click 3
   wait_for 10 menu_open || fail "the right click opened no menu"
 }
+# Left clicks and a double click are ignored: no menu opens.
+xdotool mousemove "$icon_x" "$icon_y" click 1
+xdotool click --repeat 2 --delay 80 1
+if wait_for 1 menu_open; then fail "a left click opened the menu"; fi
+
 open_menu
 "$menu_reference" "$work/menu-expected.png" || fail "cannot draw the expected menu"
 menu="$(menu_window)"
@@ -171,4 +176,20 @@ grep -q '^"http://[^"]*/data/g8/latest_g8vis.gif","",""'$'\r''$' "$settings" ||
   fail "skvurl.dat does not hold the default day address: $(cat -A "$settings")"
 mode=$(stat -c %a "$settings")
 [ "$mode" = 600 ] || fail "skvurl.dat has mode $mode, expected 600"
-echo "PASS: tray icon, menu, Quit and End Skyvane"
+
+# An end signal (the session ending) unloads the window as well: the settings
+# file is written and skv exits 0.
+rm -f "$settings"
+"$work/app/skv" >>"$work/skv.log" 2>&1 &
+skv_pid=$!
+pids+=($skv_pid)
+wait_for 30 has_icon || fail "no tray icon window after the second start"
+kill -TERM "$skv_pid"
+wait_for 20 skv_ended || fail "skv did not end on SIGTERM"
+set +e
+wait "$skv_pid"
+status=$?
+set -e
+((status == 0)) || fail "skv exited with $status on SIGTERM"
+[ -f "$settings" ] || fail "SIGTERM did not write $settings"
+echo "PASS: tray icon, clicks, menu, Quit, End Skyvane, end signal"
