@@ -46,8 +46,13 @@ void UpdateCycle::forceUpdate() {
 }
 
 void UpdateCycle::changeSatelliteUrls() {
+    // The menu still works while the dialog is open; one dialog is enough.
+    if (dialogOpen_)
+        return;
     SatUrlForm form(ctx_);
+    dialogOpen_ = true;
     ports_.saturl.showModal(form);
+    dialogOpen_ = false;
     if (ctx_.updatePending != rt::kTrue)
         return;
     hooks_.writeurlfile();

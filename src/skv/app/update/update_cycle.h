@@ -70,6 +70,7 @@ class UpdateCycle {
     bool running_ = false;
     bool updateRequested_ = false;
     bool enableTimerRequested_ = false;
+    bool dialogOpen_ = false;
 };
 
 }  // namespace skv

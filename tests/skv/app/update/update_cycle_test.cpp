@@ -549,4 +549,16 @@ TEST_F(UpdateFixture, DialogOkDuringAnUpdateFetchesTheNewAddressAfterItAndRearms
     EXPECT_TRUE(timer.enabled);
 }
 
+TEST_F(UpdateFixture, SecondChangeSatelliteUrlsWhileTheDialogIsOpenShowsNoSecondDialog) {
+    saturl.user = [this](skv::SatUrlForm& form) {
+        if (saturl.shown == 1)
+            cycle->changeSatelliteUrls();
+        form.cancel();
+    };
+    cycle->changeSatelliteUrls();
+    EXPECT_EQ(saturl.shown, 1);
+    cycle->changeSatelliteUrls();  // and it opens again once closed
+    EXPECT_EQ(saturl.shown, 2);
+}
+
 }  // namespace
