@@ -2,6 +2,7 @@
 
 #include <mdbtools.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -261,11 +262,45 @@ struct JetTable::Decoder {
     std::string text(const unsigned char* src, std::size_t n) {
         if (n == 0)
             return {};
-        std::string out(n * 3 + 16, '\0');
+        std::string out;
+        if (asciiText(src, n, out))
+            return out;
+        out.assign(n * 3 + 16, '\0');
         const int got =
             mdb_unicode2ascii(h.mdb, reinterpret_cast<const char*>(src), n, out.data(), out.size());
         out.resize(got > 0 ? std::strlen(out.c_str()) : 0);
         return out;
+    }
+
+    // Plain ASCII text, the common case, without a round trip through iconv:
+    // Jet 3 code-page bytes, Jet 4 UCS-2, or Jet 4 compressed text (FF FE,
+    // then one byte a character while no zero byte switches modes).
+    bool asciiText(const unsigned char* src, std::size_t n, std::string& out) const {
+        if (h.jet3) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (src[i] == 0 || src[i] >= 0x80)
+                    return false;
+            }
+            out.assign(reinterpret_cast<const char*>(src), n);
+            return true;
+        }
+        if (n >= 2 && src[0] == 0xFF && src[1] == 0xFE) {
+            for (std::size_t i = 2; i < n; ++i) {
+                if (src[i] == 0 || src[i] >= 0x80)
+                    return false;
+            }
+            out.assign(reinterpret_cast<const char*>(src + 2), n - 2);
+            return true;
+        }
+        if (n % 2 != 0)
+            return false;
+        out.resize(n / 2);
+        for (std::size_t i = 0; i < n; i += 2) {
+            if (src[i + 1] != 0 || src[i] == 0 || src[i] >= 0x80)
+                return false;
+            out[i / 2] = static_cast<char>(src[i]);
+        }
+        return true;
     }
 
     // The bytes of a memo or OLE value: inline, on one other page, or on a
@@ -447,30 +482,54 @@ JetTable::~JetTable() {
         mdb_free_tabledef(def_);
 }
 
+std::size_t JetTable::rowCountHint() const {
+    return std::min<std::size_t>(def_->num_rows, 1u << 20);
+}
+
+// The pages the table's usage map lists. Type 0 maps hold a bitmap from a
+// start page; type 1 maps list map pages, each a bitmap of
+// (page size - 4) * 8 pages. Another type: every page of the file.
 const std::vector<std::uint32_t>& JetTable::dataPages() {
     if (pagesKnown_)
         return dataPages_;
     JetFile::Handle& h = file_.handle();
-    std::uint32_t last = 0;
-    bool fromMap = def_->usage_map != nullptr && def_->map_sz > 0;
-    while (fromMap) {
-        const gint32 next =
-            mdb_map_find_next(h.mdb, def_->usage_map, static_cast<unsigned>(def_->map_sz), last);
-        if (next < 0) {
-            fromMap = false;
-            dataPages_.clear();
-            break;
+    const unsigned char* map = def_->usage_map;
+    const std::size_t size = def_->usage_map != nullptr ? def_->map_sz : 0;
+    auto add = [&](std::uint64_t page) {
+        if (page > 0 && page < h.pageCount)
+            dataPages_.push_back(static_cast<std::uint32_t>(page));
+    };
+    if (size >= 5 && map[0] == 0) {
+        const std::uint32_t start = u32(map + 1);
+        for (std::size_t byte = 5; byte < size; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (map[byte] & (1 << bit))
+                    add(start + (byte - 5) * 8 + static_cast<std::size_t>(bit));
+            }
         }
-        if (next == 0)
-            break;
-        const auto page = static_cast<std::uint32_t>(next);
-        if (page <= last || page >= h.pageCount)
-            damaged(file_.path(), "the page map of table " + quoted(name_) + " is out of order");
-        dataPages_.push_back(page);
-        last = page;
-    }
-    if (!fromMap) {
-        // A map of a kind libmdb does not know: every page of the table's.
+    } else if (size >= 1 && map[0] == 1) {
+        const std::size_t perMapPage = (h.pageSize - 4) * 8;
+        std::vector<unsigned char> bits(h.pageSize);
+        const int fd = fileno(h.mdb->f->stream);
+        for (std::size_t i = 0; 1 + i * 4 + 4 <= size; ++i) {
+            const std::uint32_t mapPage = u32(map + 1 + i * 4);
+            if (mapPage == 0)
+                continue;
+            if (mapPage >= h.pageCount ||
+                ::pread(fd, bits.data(), h.pageSize,
+                        static_cast<off_t>(mapPage) * static_cast<off_t>(h.pageSize)) !=
+                    static_cast<ssize_t>(h.pageSize)) {
+                damaged(file_.path(),
+                        "the page map of table " + quoted(name_) + " lies outside the file");
+            }
+            for (std::size_t byte = 4; byte < h.pageSize; ++byte) {
+                for (int bit = 0; bit < 8 && bits[byte] != 0; ++bit) {
+                    if (bits[byte] & (1 << bit))
+                        add(i * perMapPage + (byte - 4) * 8 + static_cast<std::size_t>(bit));
+                }
+            }
+        }
+    } else {
         for (std::uint32_t p = 1; p < h.pageCount; ++p) dataPages_.push_back(p);
     }
     pagesKnown_ = true;

@@ -82,6 +82,8 @@ class JetTable {
     std::vector<Value> readRow(const RowRef& ref);
     // The first live row, if any.
     bool firstRow(RowRef& ref);
+    // The number of rows the table's definition announces (a sizing hint).
+    std::size_t rowCountHint() const;
 
   private:
     struct Decoder;

@@ -1,5 +1,6 @@
 #include "jet_lookup.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -25,38 +26,49 @@ bool keyPart(const Value& v, std::string& out) {
 }
 
 std::shared_ptr<const Lookup> build(JetTable& table, const IndexDesc& index, std::size_t keyCount) {
-    struct Entry {
-        std::string rest;  // the remaining key columns: ties go to the first in index order
-        RowRef ref;
-    };
-    std::unordered_map<std::string, Entry> best;
+    std::vector<LookupEntry> entries;
+    entries.reserve(table.rowCountHint());
+    std::string part;
     table.scan(index.keyColumns, [&](const RowRef& ref, const std::vector<Value>& values) {
-        std::string key;
-        std::string rest;
-        std::string part;
+        LookupEntry entry{{}, {}, ref};
         for (std::size_t k = 0; k < values.size(); ++k) {
             const bool present = keyPart(values[k], part);
             if (k < keyCount) {
                 if (!present)
                     return;
                 if (k > 0)
-                    key.push_back(kSeparator);
-                key += part;
+                    entry.key.push_back(kSeparator);
+                entry.key += part;
             } else {
-                rest += (present ? "1" : "0") + part + kSeparator;
+                entry.rest.push_back(present ? '1' : '0');
+                entry.rest += part;
+                entry.rest.push_back(kSeparator);
             }
         }
-        auto [it, inserted] = best.try_emplace(std::move(key), Entry{rest, ref});
-        if (!inserted && rest < it->second.rest)
-            it->second = Entry{std::move(rest), ref};
+        entries.push_back(std::move(entry));
     });
-    auto lookup = std::make_shared<Lookup>();
-    lookup->reserve(best.size());
-    for (auto& [key, entry] : best) lookup->emplace(key, entry.ref);
-    return lookup;
+    return std::make_shared<const Lookup>(std::move(entries));
 }
 
 }  // namespace
+
+Lookup::Lookup(std::vector<LookupEntry> entries) : entries_(std::move(entries)) {
+    const auto before = [](const LookupEntry& a, const LookupEntry& b) {
+        const int byKey = a.key.compare(b.key);
+        return byKey != 0 ? byKey < 0 : a.rest < b.rest;
+    };
+    // Tables are often stored in key order already.
+    if (std::is_sorted(entries_.begin(), entries_.end(), before))
+        return;
+    std::stable_sort(entries_.begin(), entries_.end(), before);
+}
+
+const RowRef* Lookup::find(const std::string& key) const {
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), key,
+                         [](const LookupEntry& e, const std::string& k) { return e.key < k; });
+    return (it != entries_.end() && it->key == key) ? &it->ref : nullptr;
+}
 
 std::string lookupKey(const std::vector<std::string>& keys) {
     std::string key;

@@ -6,14 +6,31 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "jet_file.h"
 
 namespace dbengine::jet {
 
-using Lookup = std::unordered_map<std::string, RowRef>;
+struct LookupEntry {
+    std::string key;
+    // The key columns after the seek's ones: among rows with equal seek
+    // keys the one first in index order wins.
+    std::string rest;
+    RowRef ref;
+};
+
+// The table's rows sorted by key (then by the rest of the index key, then
+// in table order): one allocation to build and to free, binary search to
+// find.
+class Lookup {
+  public:
+    explicit Lookup(std::vector<LookupEntry> entries);
+    const RowRef* find(const std::string& key) const;
+
+  private:
+    std::vector<LookupEntry> entries_;
+};
 
 // The key text of one seek: the normalized keys joined by a separator that
 // no key holds.

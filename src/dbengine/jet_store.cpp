@@ -106,9 +106,8 @@ class JetRecordset final : public Recordset {
         }
         auto lookup = jet::lookupFor(session_->version(), *table_, index, keys.size());
         row_.reset();
-        const auto it = lookup->find(jet::lookupKey(keys));
-        if (it != lookup->end())
-            row_ = table_->readRow(it->second);
+        if (const jet::RowRef* ref = lookup->find(jet::lookupKey(keys)))
+            row_ = table_->readRow(*ref);
         noMatch_ = !row_;
     }
 
