@@ -15,7 +15,7 @@ constexpr int kIconSize = 32;
 
 }  // namespace
 
-QtTrayIcon::QtTrayIcon(QWidget* window) : window_(window) {
+QtTrayIcon::QtTrayIcon(QWidget* window) : window_(window), tray_(this) {
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Context)

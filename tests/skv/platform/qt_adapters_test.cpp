@@ -7,7 +7,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <string>
 
@@ -118,6 +121,36 @@ TEST_F(QtAdapters, TrayPictureComesFromTheFileOrIsEmpty) {
     EXPECT_FALSE(missing.isNull());
     const QImage m = missing.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(m.pixel(16, 16)), 0);
+}
+
+TEST_F(QtAdapters, OnlyTheContextClickAsksForTheMenu) {
+    QWidget window;
+    skv::QtTrayIcon icon(&window);
+    auto* tray = icon.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    QSignalSpy asked(&icon, &skv::QtTrayIcon::menuRequested);
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
+                        QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+        emit tray->activated(reason);
+    }
+    EXPECT_EQ(asked.count(), 0);
+    emit tray->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST_F(QtAdapters, TrayEntryKeepsItsTooltipAndStaysWithoutAPicture) {
+    QWidget window;
+    skv::QtTrayIcon icon(&window);
+    auto* tray = icon.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    icon.add("/nonexistent/goodcloud.ico", "Skyvane");
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_FALSE(tray->icon().isNull());
+    EXPECT_EQ(tray->toolTip(), "Skyvane");
+    icon.modify(SKYVANE_ASSETS_DIR "/badcloud.ico", "Skyvane retrieve error- x");
+    EXPECT_EQ(tray->toolTip(), "Skyvane retrieve error- x");
+    icon.remove();
+    EXPECT_FALSE(tray->isVisible());
 }
 
 TEST_F(QtAdapters, WaitReturnsWhenAnEventArrives) {
