@@ -94,6 +94,16 @@ JetFile::JetFile(const std::string& path) : path_(path), handle_(std::make_uniqu
     }
 }
 
+std::vector<std::string> JetFile::tableNames() const {
+    std::vector<std::string> names;
+    const GPtrArray* catalog = handle_->mdb->catalog;
+    for (unsigned i = 0; catalog != nullptr && i < catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+        if (e->object_type == MDB_TABLE) names.emplace_back(e->object_name);
+    }
+    return names;
+}
+
 JetFile::~JetFile() {
     if (handle_->mdb != nullptr)
         mdb_close(handle_->mdb);
@@ -442,6 +452,16 @@ JetTable::JetTable(JetFile& file, const std::string& name) : file_(file) {
     if (def_ == nullptr)
         damaged(file.path(), "the definition of table " + quoted(name_) + " cannot be read");
     tablePage_ = static_cast<std::uint32_t>(entry->table_pg);
+    try {
+        loadDefinition();
+    } catch (...) {
+        mdb_free_tabledef(def_);  // the destructor does not run for a failed constructor
+        throw;
+    }
+}
+
+void JetTable::loadDefinition() {
+    const JetFile& file = file_;
     if (def_->num_cols == 0 || def_->num_cols > MDB_MAX_COLS || def_->num_idxs > 1000 ||
         def_->num_real_idxs > def_->num_idxs) {
         damaged(file.path(), "the definition of table " + quoted(name_) + " is out of range");

@@ -54,6 +54,8 @@ class JetFile {
     JetFile& operator=(const JetFile&) = delete;
 
     const std::string& path() const { return path_; }
+    // The names of the file's tables, system tables included.
+    std::vector<std::string> tableNames() const;
     struct Handle;
     Handle& handle() { return *handle_; }
 
@@ -87,6 +89,7 @@ class JetTable {
 
   private:
     struct Decoder;
+    void loadDefinition();
     JetFile& file_;
     std::string name_;
     MdbTableDef* def_ = nullptr;
