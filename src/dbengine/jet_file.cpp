@@ -99,7 +99,8 @@ std::vector<std::string> JetFile::tableNames() const {
     const GPtrArray* catalog = handle_->mdb->catalog;
     for (unsigned i = 0; catalog != nullptr && i < catalog->len; ++i) {
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
-        if (e->object_type == MDB_TABLE) names.emplace_back(e->object_name);
+        if (e->object_type == MDB_TABLE)
+            names.emplace_back(e->object_name);
     }
     return names;
 }

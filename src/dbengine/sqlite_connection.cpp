@@ -35,8 +35,15 @@ Connection::Connection(const std::string& path, bool exclusive, bool readOnly) :
         } else if (sqlite3_db_readonly(db_, "main") == 1) {
             readOnlyReason_ = "the file is write-protected";
         }
-        if (exclusive)
+        if (exclusive) {
+            // Locks, once taken, are kept until the database is closed; a
+            // writable file is locked against readers as well at once.
             exec("PRAGMA locking_mode = EXCLUSIVE", "opening");
+            if (readOnlyReason_.empty()) {
+                exec("BEGIN EXCLUSIVE", "opening exclusively");
+                exec("COMMIT", "opening exclusively");
+            }
+        }
         // Reading the catalogue once tells a damaged file from a sound one.
         exec("SELECT count(*) FROM sqlite_schema", "opening");
     } catch (...) {

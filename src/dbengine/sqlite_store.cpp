@@ -336,7 +336,8 @@ class SqliteDatabase final : public Database {
   public:
     SqliteDatabase(const std::string& path, bool exclusive, bool readOnly)
         : conn_(std::make_shared<Connection>(path, exclusive, readOnly)) {}
-    ~SqliteDatabase() override { conn_->close(); }
+    // Without Close the file stays open while a recordset still uses it and
+    // is closed with the last of them.
 
     std::unique_ptr<Recordset> openRecordset(const std::string& table, RecordsetType) override {
         conn_->handle("OpenRecordset");

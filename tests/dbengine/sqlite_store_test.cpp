@@ -332,6 +332,17 @@ TEST_F(SqliteStore, LockedByAnotherConnectionGivesTheLockedError) {
     EXPECT_EQ(dbtest::fileBytes(file_), before);
 }
 
+TEST_F(SqliteStore, ExclusiveOpeningKeepsOthersOutUntilClosed) {
+    auto mine = DBEngine::instance().openDatabase(file_.string(), true, false);
+    const auto raised = raisedBy([&] { open(true)->openRecordset("zips"); });
+    EXPECT_EQ(raised.number, 3260) << raised.description;
+    mine->close();
+    auto rs = open(true)->openRecordset("zips");
+    rs->setIndex("zipindex");
+    rs->seek("=", {"33602"});
+    EXPECT_FALSE(rs->noMatch());
+}
+
 TEST_F(SqliteStore, ChangesByOthersAreSeenByTheNextSeek) {
     auto db = open(true);
     auto rs = db->openRecordset("zips");
