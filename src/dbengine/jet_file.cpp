@@ -17,6 +17,10 @@ struct JetFile::Handle {
     std::size_t pageSize = 0;
     std::uint32_t pageCount = 0;
     bool jet3 = false;
+    // The catalogue: the file's tables with their definition pages. Read
+    // here rather than by mdb_read_catalog, which also parses every
+    // object's properties and never returns on some damaged ones.
+    std::vector<std::unique_ptr<MdbCatalogEntry>> tables;
 };
 
 namespace {
@@ -86,19 +90,71 @@ JetFile::JetFile(const std::string& path) : path_(path), handle_(std::make_uniqu
     handle_->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (handle_->mdb == nullptr)
         damaged(path, "its header page cannot be read");
-    if (static_cast<std::size_t>(handle_->mdb->fmt->pg_size) != handle_->pageSize ||
-        mdb_read_catalog(handle_->mdb, MDB_TABLE) == nullptr) {
-        mdb_close(handle_->mdb);
-        handle_->mdb = nullptr;
-        damaged(path, "its catalogue of tables cannot be read");
+    try {
+        if (static_cast<std::size_t>(handle_->mdb->fmt->pg_size) != handle_->pageSize)
+            damaged(path, "its page size does not match its version");
+        readCatalog();
+    } catch (...) {
+        mdb_close(handle_->mdb);  // the destructor does not run for a failed constructor
+        throw;
     }
+}
+
+namespace {
+
+std::unique_ptr<MdbCatalogEntry> catalogEntry(MdbHandle* mdb, const std::string& name, int type,
+                                              std::uint32_t page, int flags) {
+    auto entry = std::make_unique<MdbCatalogEntry>();
+    entry->mdb = mdb;
+    std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.c_str());
+    entry->object_type = type;
+    entry->table_pg = page;
+    entry->flags = flags;
+    return entry;
+}
+
+}  // namespace
+
+// The system table MSysObjects, whose definition is on page 2, lists every
+// object: its name, its type and (in Id) its definition page.
+void JetFile::readCatalog() {
+    constexpr std::uint32_t kCatalogPage = 2;
+    handle_->tables.push_back(
+        catalogEntry(handle_->mdb, "MSysObjects", MDB_TABLE, kCatalogPage, 0));
+    std::vector<std::unique_ptr<MdbCatalogEntry>> found;
+    {
+        JetTable objects(*this, "MSysObjects");
+        std::vector<std::size_t> wanted;
+        for (const char* column : {"Id", "Name", "Type", "Flags"}) {
+            std::size_t i = 0;
+            while (i < objects.columns().size() && !equalsNoCase(objects.columns()[i].name, column))
+                ++i;
+            if (i == objects.columns().size())
+                damaged(path_, "its catalogue of tables has no column " + quoted(column));
+            wanted.push_back(i);
+        }
+        objects.scan(wanted, [&](const RowRef&, const std::vector<Value>& v) {
+            if (isNull(v[0]) || isNull(v[1]) || isNull(v[2]) ||
+                !std::holds_alternative<std::string>(v[1]))
+                return;
+            const auto id = std::get_if<std::int64_t>(&v[0]);
+            const auto type = std::get_if<std::int64_t>(&v[2]);
+            if (id == nullptr || type == nullptr)
+                return;
+            const auto* flags = std::get_if<std::int64_t>(&v[3]);
+            found.push_back(catalogEntry(handle_->mdb, std::get<std::string>(v[1]),
+                                         static_cast<int>(*type & 0x7F),
+                                         static_cast<std::uint32_t>(*id & 0x00FFFFFF),
+                                         flags ? static_cast<int>(*flags) : 0));
+        });
+    }
+    handle_->tables.clear();
+    handle_->tables = std::move(found);
 }
 
 std::vector<std::string> JetFile::tableNames() const {
     std::vector<std::string> names;
-    const GPtrArray* catalog = handle_->mdb->catalog;
-    for (unsigned i = 0; catalog != nullptr && i < catalog->len; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+    for (const auto& e : handle_->tables) {
         if (e->object_type == MDB_TABLE)
             names.emplace_back(e->object_name);
     }
@@ -142,11 +198,15 @@ struct JetTable::Decoder {
             damagedAt("a row directory beyond its page", page);
         return count;
     }
-    RowSlot slotAt(std::uint32_t page, int row) const {
-        RowSlot slot;
+    // The live row at a directory position: false for a deleted row (whose
+    // offsets need not make sense any more), an error for a broken one.
+    bool liveSlot(std::uint32_t page, int row, RowSlot& slot) const {
+        const std::uint16_t raw = u16(h.mdb->pg_buf + rco() + 2 + row * 2);
+        if (raw & kDeletedRow)
+            return false;
         if (!rowSlot(h.mdb->pg_buf, h.pageSize, rco(), row, slot))
             damagedAt("a row outside its page", page);
-        return slot;
+        return true;
     }
     [[noreturn]] void damagedAt(const std::string& what, std::uint32_t page) const {
         damaged(t.file_.path(),
@@ -432,10 +492,9 @@ struct JetTable::Decoder {
 };
 
 JetTable::JetTable(JetFile& file, const std::string& name) : file_(file) {
-    MdbHandle* mdb = file.handle().mdb;
     MdbCatalogEntry* entry = nullptr;
-    for (unsigned i = 0; mdb->catalog != nullptr && i < mdb->catalog->len; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    for (const auto& owned : file.handle().tables) {
+        MdbCatalogEntry* e = owned.get();
         if (e->object_type == MDB_TABLE && equalsNoCase(e->object_name, name)) {
             entry = e;
             break;
@@ -568,8 +627,8 @@ void JetTable::scan(const std::vector<std::size_t>& wanted,
             continue;
         const int count = d.rows(page);
         for (int row = 0; row < count; ++row) {
-            const RowSlot slot = d.slotAt(page, row);
-            if (slot.flags & kDeletedRow)
+            RowSlot slot;
+            if (!d.liveSlot(page, row, slot))
                 continue;
             RowRef ref{page, static_cast<std::uint16_t>(row)};
             const bool moved = (slot.flags & kOverflowRow) != 0;
@@ -610,8 +669,8 @@ bool JetTable::firstRow(RowRef& ref) {
             continue;
         const int count = d.rows(page);
         for (int row = 0; row < count; ++row) {
-            const RowSlot slot = d.slotAt(page, row);
-            if (slot.flags & kDeletedRow)
+            RowSlot slot;
+            if (!d.liveSlot(page, row, slot))
                 continue;
             ref = {page, static_cast<std::uint16_t>(row)};
             RowSlot data;

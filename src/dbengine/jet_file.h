@@ -60,6 +60,7 @@ class JetFile {
     Handle& handle() { return *handle_; }
 
   private:
+    void readCatalog();
     std::string path_;
     std::unique_ptr<Handle> handle_;
 };
