@@ -73,31 +73,32 @@ sqlite3* Connection::handle(const std::string& what) const {
 
 void Connection::raise(int rc, const std::string& what) const {
     const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    const std::string where = " (" + what + " in " + quoted(path_) + ": " + detail + ")";
+    // One sentence: what happened, then in parentheses during what and
+    // SQLite's own words.
+    const std::string where = " (" + what + ": " + detail + ").";
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             fail(kErrLocked,
-                 "The database " + quoted(path_) + " is locked by another program." + where);
+                 "The database " + quoted(path_) + " is locked by another program" + where);
         case SQLITE_READONLY:
             fail(kErrReadOnly, "Cannot update: the database " + quoted(path_) +
-                                   " or the folder it is in is read-only." + where);
+                                   " or the folder it is in is read-only" + where);
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            fail(kErrCorrupt, "The database " + quoted(path_) + " is damaged." + where);
+            fail(kErrCorrupt, "The database " + quoted(path_) + " is damaged" + where);
         case SQLITE_IOERR:
         case SQLITE_FULL:
-            fail(kErrDiskIo, "Disk error while using the database " + quoted(path_) + "." + where);
+            fail(kErrDiskIo, "Disk error while using the database " + quoted(path_) + where);
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_AUTH:
-            fail(kErrCantOpen,
-                 "The database engine cannot use the file " + quoted(path_) + "." + where);
+            fail(kErrCantOpen, "The database engine cannot use the file " + quoted(path_) + where);
         case SQLITE_CONSTRAINT:
             fail(kErrDataTypeMismatch,
-                 "The change breaks a rule of the database " + quoted(path_) + "." + where);
+                 "The change breaks a rule of the database " + quoted(path_) + where);
         default:
-            fail(kErrCantOpen, "The database engine failed on " + quoted(path_) + "." + where);
+            fail(kErrCantOpen, "The database engine failed on " + quoted(path_) + where);
     }
 }
 

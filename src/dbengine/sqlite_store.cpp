@@ -249,7 +249,7 @@ class SqliteRecordset final : public Recordset {
                                                "SELECT " + selectList_ + " FROM " +
                                                    quotedIdentifier(table_) + " WHERE " + where +
                                                    " ORDER BY " + order + "rowid LIMIT 1",
-                                               "Seek on " + quoted(table_));
+                                               "seek on " + quoted(table_));
         }
         return *slot;
     }
@@ -283,7 +283,7 @@ class SqliteRecordset final : public Recordset {
             set += (k ? ", " : "") + quotedIdentifier(columns_[pending_[k].first].name) + " = ?" +
                    std::to_string(k + 1);
         }
-        const std::string what = "Update of the table " + quoted(table_);
+        const std::string what = "update of the table " + quoted(table_);
         // One transaction; the write lock is taken at once so that a reader
         // never sees half of it.
         conn_->exec("BEGIN IMMEDIATE", what);
