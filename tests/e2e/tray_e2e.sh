@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end under Xvfb with an XEmbed tray host: skv started from a copy of
 # the staged application folder shows the good cloud in the tray, opens its
-# menu with the four captions on a right click, keeps running after "Quit",
-# and after "End Skyvane" exits 0 having written skvurl.dat and removed its
-# icon.
+# menu with the four captions when the right button is released (not when it
+# is pressed; left and double clicks open nothing), keeps running after
+# "Quit", and after "End Skyvane" exits 0 having written skvurl.dat and
+# removed its icon.
 # Usage: tray_e2e.sh <staged app folder> <menu_reference program>
 set -euo pipefail
 
@@ -139,7 +140,14 @@ xdotool mousemove "$icon_x" "$icon_y" click 1
 xdotool click --repeat 2 --delay 80 1
 if wait_for 1 menu_open; then fail "a left click opened the menu"; fi
 
-open_menu
+# The right button opens the menu when it comes up, not while it is down.
+xdotool mousemove "$icon_x" "$icon_y" mousedown 3
+if wait_for 1 menu_open; then
+  xdotool mouseup 3
+  fail "the menu opened on the right button's press"
+fi
+xdotool mouseup 3
+wait_for 10 menu_open || fail "releasing the right button opened no menu"
 "$menu_reference" "$work/menu-expected.png" || fail "cannot draw the expected menu"
 menu="$(menu_window)"
 # The menu may still be drawing: compare until it matches or time runs out.

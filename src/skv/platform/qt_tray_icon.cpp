@@ -1,5 +1,6 @@
 #include "qt_tray_icon.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QImage>
 #include <QImageReader>
@@ -15,12 +16,24 @@ constexpr int kIconSize = 32;
 
 }  // namespace
 
-QtTrayIcon::QtTrayIcon(QWidget* window) : window_(window), tray_(this) {
+QtTrayIcon::QtTrayIcon(QWidget* window)
+    : window_(window),
+      tray_(this),
+      clicks_([this](const QPoint& pos) { emit menuRequested(pos); }) {
+    QCoreApplication::instance()->installEventFilter(&clicks_);
+    // A StatusNotifierItem host (D-Bus) tells of a right click only through
+    // the context activation. Over an XEmbed icon the filter keeps the press
+    // from Qt and opens the menu on the release, so that path stays unused.
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Context)
+                if (reason == QSystemTrayIcon::Context && !clicks_.trayWindowExists())
                     emit menuRequested(QCursor::pos());
             });
+}
+
+QtTrayIcon::~QtTrayIcon() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(&clicks_);
 }
 
 QIcon QtTrayIcon::loadIcon(const std::string& iconFile) {

@@ -2,13 +2,16 @@
 // The tray icon over QSystemTrayIcon. The picture is read from its file on
 // every call; a file that is missing or not a picture gives a transparent
 // picture, so the entry still exists (as the tray keeps an entry without a
-// picture) and nothing is reported.
+// picture) and nothing is reported. The menu is asked for when the right
+// button comes up over an XEmbed icon, or on the context activation of a
+// StatusNotifierItem host; every other click is ignored.
 
 #include <QObject>
 #include <QPoint>
 #include <QSystemTrayIcon>
 
 #include "skv/app/tray_icon.h"
+#include "skv/platform/qt_tray_click_filter.h"
 
 class QWidget;
 
@@ -17,7 +20,9 @@ namespace skv {
 class QtTrayIcon : public QObject, public TrayIcon {
     Q_OBJECT
   public:
+    // Needs the application object: it watches the application's events.
     explicit QtTrayIcon(QWidget* window);
+    ~QtTrayIcon() override;
 
     void add(const std::string& iconFile, const std::string& tooltip) override;
     void modify(const std::string& iconFile, const std::string& tooltip) override;
@@ -28,13 +33,13 @@ class QtTrayIcon : public QObject, public TrayIcon {
     static QIcon loadIcon(const std::string& iconFile);
 
   signals:
-    // The user asked for the tray menu (right button); other clicks are
-    // ignored.
+    // The user asked for the tray menu (right button released).
     void menuRequested(const QPoint& globalPos);
 
   private:
     QWidget* window_;
     QSystemTrayIcon tray_;
+    TrayClickFilter clicks_;
 };
 
 }  // namespace skv

@@ -1,11 +1,14 @@
 // The Qt adapters on the offscreen platform: message boxes, the tray picture
-// loader, the event pump's wait, the timer and the locale separators.
+// loader, the tray's clicks, the event pump's wait, the timer and the locale
+// separators.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -13,9 +16,11 @@
 #include <QWidget>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "skv/platform/qt_dialogs.h"
 #include "skv/platform/qt_event_pump.h"
+#include "skv/platform/qt_tray_click_filter.h"
 #include "skv/platform/qt_tray_icon.h"
 #include "skv/platform/qt_update_timer.h"
 #include "skv/platform/system_clock.h"
@@ -123,7 +128,87 @@ TEST_F(QtAdapters, TrayPictureComesFromTheFileOrIsEmpty) {
     EXPECT_EQ(qAlpha(m.pixel(16, 16)), 0);
 }
 
-TEST_F(QtAdapters, OnlyTheContextClickAsksForTheMenu) {
+TEST_F(QtAdapters, OnlyTheRightButtonsReleaseOpensTheMenu) {
+    struct Case {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        skv::TrayMouseAction action;
+    };
+    using A = skv::TrayMouseAction;
+    const Case cases[] = {
+        {QEvent::MouseButtonPress, Qt::RightButton, A::Swallow},
+        {QEvent::MouseButtonDblClick, Qt::RightButton, A::Swallow},
+        {QEvent::MouseButtonRelease, Qt::RightButton, A::OpenMenu},
+        {QEvent::MouseButtonPress, Qt::LeftButton, A::PassOn},
+        {QEvent::MouseButtonRelease, Qt::LeftButton, A::PassOn},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton, A::PassOn},
+        {QEvent::MouseButtonPress, Qt::MiddleButton, A::PassOn},
+        {QEvent::MouseButtonRelease, Qt::MiddleButton, A::PassOn},
+        {QEvent::MouseMove, Qt::NoButton, A::PassOn},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(skv::trayMouseAction(c.type, c.button), c.action)
+            << "event " << c.type << ", button " << c.button;
+    }
+}
+
+// A window that records the mouse events that reach it. Without Q_OBJECT it
+// keeps the class name of its base, which the filter below is told to watch.
+template <typename Base>
+class Recording : public Base {
+  public:
+    QList<std::pair<QEvent::Type, Qt::MouseButton>> seen;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override { seen.append({e->type(), e->button()}); }
+    void mouseReleaseEvent(QMouseEvent* e) override { seen.append({e->type(), e->button()}); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { seen.append({e->type(), e->button()}); }
+};
+
+void sendMouse(QWidget& to, QEvent::Type type, Qt::MouseButton button, QPoint global) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, QPointF(4, 5), QPointF(global), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&to, &event);
+}
+
+TEST_F(QtAdapters, TrayWindowOpensTheMenuOnReleaseAndQtNeverSeesTheRightButton) {
+    QList<QPoint> opened;
+    skv::TrayClickFilter filter([&opened](const QPoint& p) { opened.append(p); }, "QLabel");
+    EXPECT_FALSE(filter.trayWindowExists());
+    Recording<QLabel> trayWindow;
+    Recording<QWidget> otherWindow;
+    EXPECT_TRUE(filter.trayWindowExists());
+    QCoreApplication::instance()->installEventFilter(&filter);
+
+    // The press shows nothing and does not reach the window (where Qt would
+    // report the context activation); the release opens the menu where it is.
+    sendMouse(trayWindow, QEvent::MouseButtonPress, Qt::RightButton, {700, 10});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(trayWindow.seen.isEmpty());
+    sendMouse(trayWindow, QEvent::MouseButtonRelease, Qt::RightButton, {701, 12});
+    EXPECT_EQ(opened, QList<QPoint>{QPoint(701, 12)});
+    EXPECT_TRUE(trayWindow.seen.isEmpty());
+
+    // Left, middle and double clicks go on to Qt, whose activations are
+    // ignored, and open nothing.
+    opened.clear();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton}) {
+        sendMouse(trayWindow, QEvent::MouseButtonPress, b, {700, 10});
+        sendMouse(trayWindow, QEvent::MouseButtonRelease, b, {700, 10});
+    }
+    sendMouse(trayWindow, QEvent::MouseButtonDblClick, Qt::LeftButton, {700, 10});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(trayWindow.seen.size(), 5);
+
+    // Other windows of the program keep their right button.
+    sendMouse(otherWindow, QEvent::MouseButtonPress, Qt::RightButton, {5, 5});
+    sendMouse(otherWindow, QEvent::MouseButtonRelease, Qt::RightButton, {5, 5});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(otherWindow.seen.size(), 2);
+    QCoreApplication::instance()->removeEventFilter(&filter);
+}
+
+TEST_F(QtAdapters, WithoutAnXEmbedWindowOnlyTheContextActivationAsksForTheMenu) {
     QWidget window;
     skv::QtTrayIcon icon(&window);
     auto* tray = icon.findChild<QSystemTrayIcon*>();
@@ -136,6 +221,12 @@ TEST_F(QtAdapters, OnlyTheContextClickAsksForTheMenu) {
     EXPECT_EQ(asked.count(), 0);
     emit tray->activated(QSystemTrayIcon::Context);
     EXPECT_EQ(asked.count(), 1);
+    // Right-button events on an ordinary window are not the tray's.
+    Recording<QWidget> other;
+    sendMouse(other, QEvent::MouseButtonPress, Qt::RightButton, {5, 5});
+    sendMouse(other, QEvent::MouseButtonRelease, Qt::RightButton, {5, 5});
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(other.seen.size(), 2);
 }
 
 TEST_F(QtAdapters, TrayEntryKeepsItsTooltipAndStaysWithoutAPicture) {
