@@ -7,71 +7,24 @@
 # Usage: update_e2e.sh <staged app folder> <update_box_reference program>
 set -euo pipefail
 
+# shellcheck source=lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
+
 staged="$1"
 box_reference="$2"
-skip=77
 
-for tool in Xvfb trayer xdotool xprop import compare convert python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
-    exit $skip
-  fi
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/skv-update-e2e-XXXXXX")"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "${KEEP_E2E_WORK:-0}" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/skv.log" ] && { echo "--- skv output:"; cat "$work/skv.log"; }
-  [ -f "$log" ] && { echo "--- message.dat:"; cat -A "$log"; }
-  exit 1
-}
-
-wait_for() {
-  local seconds="$1"; shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
+require_tools Xvfb trayer xdotool xprop import compare convert python3
+make_work skv-update-e2e
+on_fail() {
+  show_file "$work/skv.log"
+  show_file "${log:-}" -A
 }
 
 # --- the application folder ---
-cp -a "$staged" "$work/app"
+copy_app "$staged" "$work/app"
+ensure_userdb "$work/app"
 log="$work/app/temp/message.dat"
-rm -f "$log"
-mkdir -p "$work/home" "$work/cache/skyvane/tmp" "$work/config" "$work/runtime" "$work/www"
-chmod 700 "$work/runtime" "$work/cache/skyvane" "$work/cache/skyvane/tmp"
-userdb="$work/app/database/user/userdb.mdb"
-if [ ! -f "$userdb" ]; then
-  python3 - "$userdb" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.executescript('''
-CREATE TABLE "user preferences" (userid TEXT(50), kelpoll SMALLINT, kelpollinterval SMALLINT,
-  kelpoll2 SMALLINT, kelpollinterval2 SMALLINT, kelpoll3 SMALLINT, kelpollinterval3 SMALLINT,
-  kelpollhangup SMALLINT, kelproxyidaddress TEXT(50), kelproxyidname TEXT(50),
-  kelproxyport TEXT(50), kelproxyuserid TEXT(50), kelproxypw TEXT(50), kelproxyauto SMALLINT,
-  kelproxytunnel SMALLINT, kelproxytype SMALLINT, kelstarttimer SMALLINT, hname TEXT(50),
-  hstate TEXT(50), htype TEXT(50));
-CREATE UNIQUE INDEX "user preferences/userpref index" ON "user preferences" (userid COLLATE NOCASE);
-CREATE TABLE up2 (userid TEXT(50), skvrun SMALLINT);
-CREATE UNIQUE INDEX "up2/userid" ON up2 (userid COLLATE NOCASE);
-INSERT INTO "user preferences" VALUES ('ADMIN', 1, 15, 0, 0, 0, 0, 0, '', '', '', '', '',
-  0, 0, 0, 0, '', '', '');
-INSERT INTO up2 VALUES ('ADMIN', -1);
-''')
-db.commit()
-PY
-fi
+mkdir -p "$work/www"
 
 # --- the pictures and the server ---
 # 320 x 240, left half red, right half blue: a PNG under a .png address.
@@ -79,48 +32,23 @@ convert -size 160x240 xc:'#ff0000' -size 160x240 xc:'#0000ff' +append "$work/www
 # A GIF in green for the address typed into the dialog.
 convert -size 320x240 xc:'#00c000' "$work/www/other.gif"
 printf '<!DOCTYPE html>\n<html><body><img src="sat.png"></body></html>\n' >"$work/www/page.html"
+start_web_server "$work/www"
+base="$server_url"
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/www" >"$work/server.log" 2>&1 &
-pids+=($!)
-server_port() { sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/server.log" | head -n1; }
-server_up() { [ -n "$(server_port)" ]; }
-wait_for 10 server_up || fail "the picture server did not start"
-base="http://127.0.0.1:$(server_port)"
-
-settings="$work/cache/skyvane/tmp/skvurl.dat"
+# --- X server, tray host and skv with the picture addresses ---
+start_desktop 640x480
+use_private_home
+mkdir -p "$work/cache/skyvane/tmp"
+chmod 700 "$work/cache/skyvane" "$work/cache/skyvane/tmp"
 printf '"%s","",""\r\n"%s","",""\r\n' "$base/sat.png" "$base/sat.png" >"$settings"
 chmod 600 "$settings"
 
-# --- X server and tray host ---
-exec 3>"$work/display"
-Xvfb -noreset -nolisten tcp -displayfd 3 -screen 0 640x480x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
-export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
-unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION TMPDIR SESSION_MANAGER
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-
-trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --onlyvisible --class trayer || fail "trayer did not start"
-
-"$work/app/skv" >"$work/skv.log" 2>&1 &
-skv_pid=$!
-pids+=($skv_pid)
-skv_windows() { xdotool search --onlyvisible --class skv 2>/dev/null || true; }
-has_icon() { [ -n "$(skv_windows)" ]; }
-wait_for 30 has_icon || fail "no tray icon window of skv appeared"
-icon="$(skv_windows | head -n1)"
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
+start_skv "$work/app" "$work/skv.log"
+find_icon
 
 # --- helpers ---
 # "r,g,b" of one pixel of a picture.
-pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'; }
+pixel() { colours "$1" -crop "1x1+$2+$3" | tr ' ' ,; }
 root_pixels_are() {
   import -window root "$work/root.png" 2>/dev/null || return 1
   local expected
@@ -135,17 +63,12 @@ log_is() { [ -f "$log" ] && [ "$(sed -n '1s/^[^-]*- //p' "$log" | tr -d '\r')" =
   [ "$(sed -n '2p' "$log" | tr -d '\r')" = "$2" ]; }
 reddish_pixels() {
   import -window "$icon" "$work/icon.png" 2>/dev/null || { echo -1; return; }
-  convert "$work/icon.png" -depth 8 txt:- |
-    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
-    awk '$1 > $2 + 100 { n++ } END { print n + 0 }'
+  colours "$work/icon.png" | awk '$1 > $2 + 100 { n++ } END { print n + 0 }'
 }
 bad_cloud_shown() { (($(reddish_pixels) >= 5)); }
 good_cloud_shown() { (($(reddish_pixels) == 0)); }
-menu_window() { skv_windows | grep -vx "$icon" | head -n1; }
-menu_open() { [ -n "$(menu_window)" ]; }
 choose() {  # choose <number of Down presses>
-  xdotool mousemove "$icon_x" "$icon_y" click 3
-  wait_for 10 menu_open || fail "the right click opened no menu"
+  open_menu
   local i
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
   xdotool key Return
@@ -185,7 +108,7 @@ wait_for 20 root_pixels_are 100 300 0,192,0 540 300 0,192,0 ||
 grep -q "^\"$base/other.gif\",\"\",\"\""$'\r'"\$" "$settings" ||
   fail "skvurl.dat does not hold the new day address: $(cat -A "$settings")"
 grep -c "other.gif" "$settings" | grep -qx 2 || fail "skvurl.dat does not hold the new night address"
-grep -q 'GET /other.gif' "$work/server.log" || fail "the server saw no request for the new address"
+grep -q 'GET /other.gif' "$server_log" || fail "the server saw no request for the new address"
 
 # --- a missing picture: bad cloud, kind 2 ---
 set_address "$base/missing.gif"

@@ -13,84 +13,44 @@
 # Usage: preference_stage_e2e.sh <staged app folder> end|daynight
 #   end: cases 1 and 2; daynight: case 3.
 set -euo pipefail
+# shellcheck source=../../e2e/lib/desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib/desktop.sh"
 
 staged="$1"
 part="$2"
-skip=77
 
-for tool in Xvfb trayer xdotool python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
-    exit $skip
-  fi
-done
+require_tools Xvfb trayer xdotool python3
 faketime_lib=""
 for lib in /usr/lib/*/faketime/libfaketimeMT.so.1 /usr/lib/faketime/libfaketimeMT.so.1; do
   [ -f "$lib" ] && faketime_lib="$lib" && break
 done
 if [ -z "$faketime_lib" ]; then
   echo "SKIP: libfaketime is not installed (scripts/install-deps installs it)"
-  exit $skip
+  exit $e2e_skip
 fi
-[ -x "$staged/skv" ] || { echo "SKIP: $staged/skv has not been built"; exit $skip; }
+[ -x "$staged/skv" ] || { echo "SKIP: $staged/skv has not been built"; exit $e2e_skip; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/skv-prefs-e2e-XXXXXX")"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "${KEEP_E2E_WORK:-0}" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*/skv.log; do [ -f "$f" ] && { echo "--- $f:"; cat "$f"; }; done
-  exit 1
-}
-
-wait_for() {
-  local seconds="$1"; shift
-  local tries=$((seconds * 10))
-  while ((tries-- > 0)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
+make_work skv-prefs-e2e
+on_fail() {
+  local f
+  for f in "$work"/*/skv.log; do show_file "$f"; done
 }
 
 # make_app <name> <home name> <home state> <home type> <skvrun> <with ADMIN: 1|0>
 # A copy of the staged folder with its own userdb and places database, and a
 # private working folder and home for the run.
 make_app() {
-  local dir="$work/$1"
+  local dir="$work/$1" user=GUEST
   mkdir -p "$dir"
-  cp -a "$staged" "$dir/app"
-  rm -f "$dir/app/temp/message.dat" "$dir/app/database/user/userdb.mdb" \
-    "$dir/app/database/places.mdb"
+  copy_app "$staged" "$dir/app"
+  rm -f "$dir/app/database/user/userdb.mdb" "$dir/app/database/places.mdb"
   mkdir -p "$dir/home" "$dir/tmp"
   chmod 700 "$dir/home" "$dir/tmp"
-  python3 - "$dir/app/database" "$2" "$3" "$4" "$5" "$6" <<'PY'
+  [ "$6" = 1 ] && user=ADMIN
+  make_userdb "$dir/app/database/user/userdb.mdb" "$user" "$5" 0 "$2" "$3" "$4"
+  python3 - "$dir/app/database/places.mdb" <<'PY'
 import sqlite3, sys
-folder, hname, hstate, htype, skvrun, with_admin = sys.argv[1:]
-db = sqlite3.connect(folder + "/user/userdb.mdb")
-db.executescript('''
-CREATE TABLE "user preferences" (userid TEXT(50), kelpoll SMALLINT, kelpollinterval SMALLINT,
-  kelpoll2 SMALLINT, kelpollinterval2 SMALLINT, kelpoll3 SMALLINT, kelpollinterval3 SMALLINT,
-  kelpollhangup SMALLINT, kelproxyidaddress TEXT(50), kelproxyidname TEXT(50),
-  kelproxyport TEXT(50), kelproxyuserid TEXT(50), kelproxypw TEXT(50), kelproxyauto SMALLINT,
-  kelproxytunnel SMALLINT, kelproxytype SMALLINT, kelstarttimer SMALLINT, hname TEXT(50),
-  hstate TEXT(50), htype TEXT(50));
-CREATE UNIQUE INDEX "user preferences/userpref index" ON "user preferences" (userid COLLATE NOCASE);
-CREATE TABLE up2 (userid TEXT(50), skvrun SMALLINT);
-CREATE UNIQUE INDEX "up2/userid" ON up2 (userid COLLATE NOCASE);
-''')
-user = "ADMIN" if with_admin == "1" else "GUEST"
-db.execute('INSERT INTO "user preferences" VALUES (?, 1, 15, 0, 0, 0, 0, 0, "", "", "0", "", "", '
-           '0, 0, 0, 0, ?, ?, ?)', (user, hname, hstate, htype))
-db.execute("INSERT INTO up2 VALUES (?, ?)", (user, int(skvrun)))
-db.commit()
-places = sqlite3.connect(folder + "/places.mdb")
+places = sqlite3.connect(sys.argv[1])
 places.executescript('''
 CREATE TABLE cities (name TEXT(50), state TEXT(2), latitude SINGLE, longtitude SINGLE,
   flooddirection SMALLINT, tidestation TEXT(50), tidestationstate TEXT(2));
@@ -101,50 +61,30 @@ places.commit()
 PY
 }
 
-# start_skv <name> [environment assignments...]: starts skv of that folder
-# and leaves its process id in skv_pid.
-start_skv() {
-  local dir="$work/$1"; shift
-  env HOME="$dir/home" TMPDIR="$dir/tmp" XDG_RUNTIME_DIR="$dir/home" "$@" \
-    "$dir/app/skv" >"$dir/skv.log" 2>&1 &
-  skv_pid=$!
-  pids+=($skv_pid)
+# start_app <name> [environment assignments...]: starts skv of that folder
+# with its own home and working folder; skv_pid is its PID.
+start_app() {
+  local dir="$work/$1"
+  shift
+  start_skv "$dir/app" "$dir/skv.log" HOME="$dir/home" TMPDIR="$dir/tmp" \
+    XDG_RUNTIME_DIR="$dir/home" "$@"
 }
 
-skv_windows() { xdotool search --onlyvisible --class skv 2>/dev/null || true; }
-
-# --- X server and tray host ---
-exec 3>"$work/display"
-Xvfb -noreset -nolisten tcp -displayfd 3 -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
-unset XDG_CURRENT_DESKTOP SESSION_MANAGER
+start_desktop 1024x768
 # Sanitizer builds: libfaketime is preloaded before the sanitizer runtime.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
-trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 10 xdotool search --onlyvisible --class trayer || fail "trayer did not start"
 
 # Runs skv of a folder until it ends by itself (20 s at most); fails when a
 # tray icon shows meanwhile.
 expect_end_without_icon() {
-  local name="$1" pid
-  start_skv "$name"
-  pid=$skv_pid
-  local tries=200
-  while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
+  local name="$1" tries=200
+  start_app "$name"
+  while skv_running && ((tries-- > 0)); do
     [ -z "$(skv_windows)" ] || fail "$name: a tray icon appeared"
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "$name: skv is still running"
-  set +e
-  wait "$pid"
-  local status=$?
-  set -e
-  ((status == 0)) || fail "$name: skv exited with $status"
+  skv_running && fail "$name: skv is still running"
+  expect_exit_zero "($name)"
 }
 
 if [ "$part" = end ]; then
@@ -169,51 +109,41 @@ exit 0
 fi
 
 # --- 3. day and night by the sunrise at home ---
-python3 - "$work/requests.log" >"$work/server.out" 2>&1 <<'PY' &
-import http.server, sys
-# A 1 x 1 GIF: whatever address is asked for, the answer is a picture.
+# Every address is a 1 x 1 GIF; the server's request log tells which one
+# each skv fetched.
+mkdir -p "$work/www/before" "$work/www/after"
+python3 - "$work/www" <<'PY'
+import sys
 GIF = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
        b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
-log = open(sys.argv[1], "a", buffering=1)
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    def log_message(self, *args):
-        pass
-    def do_GET(self):
-        log.write(self.path + "\n")
-        self.send_response(200)
-        self.send_header("Content-Type", "image/gif")
-        self.send_header("Content-Length", str(len(GIF)))
-        self.end_headers()
-        self.wfile.write(GIF)
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print("PORT", server.server_address[1], flush=True)
-server.serve_forever()
+for run in ("before", "after"):
+    for picture in ("day", "night"):
+        with open(f"{sys.argv[1]}/{run}/{picture}.gif", "wb") as f:
+            f.write(GIF)
 PY
-pids+=($!)
-wait_for 10 grep -q '^PORT ' "$work/server.out" || fail "the test server did not start"
-port="$(awk '/^PORT /{print $2}' "$work/server.out")"
-touch "$work/requests.log"
+start_web_server "$work/www"
 
 for run in before after; do
   make_app "$run" Tampa FL T -1 1
-  printf '"http://127.0.0.1:%s/%s/day.gif","",""\r\n"http://127.0.0.1:%s/%s/night.gif","",""\r\n' \
-    "$port" "$run" "$port" "$run" >"$work/$run/tmp/skvurl.dat"
+  printf '"%s/%s/day.gif","",""\r\n"%s/%s/night.gif","",""\r\n' \
+    "$server_url" "$run" "$server_url" "$run" >"$work/$run/tmp/skvurl.dat"
 done
-start_skv before TZ=America/New_York LD_PRELOAD="$faketime_lib" FAKETIME="@2025-06-21 07:32:00 x10"
-start_skv after TZ=America/New_York LD_PRELOAD="$faketime_lib" FAKETIME="@2025-06-21 07:33:00 x10"
-fetched() { grep -q "^/before/" "$work/requests.log" && grep -q "^/after/" "$work/requests.log"; }
+start_app before TZ=America/New_York LD_PRELOAD="$faketime_lib" FAKETIME="@2025-06-21 07:32:00 x10"
+start_app after TZ=America/New_York LD_PRELOAD="$faketime_lib" FAKETIME="@2025-06-21 07:33:00 x10"
+# The path of the first request for /<run>/.
+first_request() { sed -n "s|.*\"GET \(/$1/[^ ]*\) .*|\1|p" "$server_log" | head -n1; }
+fetched() { [ -n "$(first_request before)" ] && [ -n "$(first_request after)" ]; }
 no_updates() { grep -q "updates are not available in this build" "$work/before/skv.log"; }
 wait_for 40 eval "fetched || no_updates" || true
 if ! fetched; then
   if no_updates; then
     echo "SKIP: this skv was built without the update cycle"
-    exit $skip
+    exit $e2e_skip
   fi
-  fail "no first update within 40 s; requests: $(cat "$work/requests.log")"
+  fail "no first update within 40 s; requests: $(cat "$server_log")"
 fi
-first_before="$(grep -m1 '^/before/' "$work/requests.log")"
-first_after="$(grep -m1 '^/after/' "$work/requests.log")"
+first_before="$(first_request before)"
+first_after="$(first_request after)"
 [ "$first_before" = /before/night.gif ] || fail "at 7:33 skv fetched $first_before, not the night picture"
 [ "$first_after" = /after/day.gif ] || fail "at 7:34 skv fetched $first_after, not the day picture"
 echo "ok: night address before sunrise + 60 minutes, day address from then on"
