@@ -530,29 +530,118 @@ void JetTable::loadDefinition() {
         def_->columns->len != def_->num_cols) {
         damaged(file.path(), "the columns of table " + quoted(name_) + " cannot be read");
     }
-    mdb_read_indices(def_);
+    const std::uint32_t indexPage = file_.handle().mdb->cur_pg;  // where mdb_read_columns stopped
     for (unsigned i = 0; i < def_->columns->len; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(def_->columns, i));
         columns_.push_back({c->name, c->col_type, c->col_size, c->is_fixed != 0, c->col_num,
                             c->fixed_offset, c->var_col_num, c->col_scale, c->col_prec});
     }
-    for (unsigned i = 0; def_->indices != nullptr && i < def_->indices->len; ++i) {
-        auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(def_->indices, i));
-        if (idx == nullptr)
-            continue;
-        IndexDesc desc{idx->name, {}};
-        // libmdb gives each key column as its 1-based position in the
-        // table's columns; an index whose keys it could not resolve is
-        // listed without keys and cannot be used for Seek.
-        bool usable = idx->num_keys > 0 && idx->num_keys <= MDB_MAX_IDX_COLS;
-        for (unsigned k = 0; usable && k < idx->num_keys; ++k) {
-            const int position = idx->key_col_num[k] - 1;
-            usable = position >= 0 && static_cast<std::size_t>(position) < columns_.size();
-            if (usable)
-                desc.keyColumns.push_back(static_cast<std::size_t>(position));
+    readIndexes(indexPage, def_->index_start);
+}
+
+namespace {
+
+// Reads a table definition byte by byte from a position on one of its
+// pages, going on to the next page of the definition (its number at offset
+// 4; the data there starts at offset 8) as libmdb does.
+class DefinitionReader {
+  public:
+    DefinitionReader(JetFile::Handle& h, const std::string& path, std::uint32_t page, int pos)
+        : h_(h), path_(path), buf_(h.pageSize), pos_(static_cast<std::size_t>(pos)) {
+        load(page);
+    }
+    unsigned byte() {
+        need(1);
+        return buf_[pos_++];
+    }
+    unsigned word() {
+        const unsigned low = byte();
+        return low | (byte() << 8);
+    }
+    void skip(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) byte();
+    }
+    std::string bytes(std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(byte()));
+        return out;
+    }
+
+  private:
+    void load(std::uint32_t page) {
+        if (page == 0 || page >= h_.pageCount || ++pages_ > h_.pageCount ||
+            ::pread(fileno(h_.mdb->f->stream), buf_.data(), h_.pageSize,
+                    static_cast<off_t>(page) * static_cast<off_t>(h_.pageSize)) !=
+                static_cast<ssize_t>(h_.pageSize) ||
+            buf_[0] != MDB_PAGE_TABLE) {
+            damaged(path_, "a table definition continues on page " + std::to_string(page) +
+                               ", which is no table definition page");
         }
-        if (!usable)
-            desc.keyColumns.clear();
+    }
+    void need(std::size_t) {
+        if (pos_ < h_.pageSize)
+            return;
+        load(u32(buf_.data() + 4));
+        pos_ = 8;
+    }
+    JetFile::Handle& h_;
+    const std::string& path_;
+    std::vector<unsigned char> buf_;
+    std::size_t pos_;
+    std::uint32_t pages_ = 0;
+};
+
+}  // namespace
+
+// The index definitions that follow the columns: the real indexes (their
+// key column numbers), then the logical ones (each naming its real index),
+// then the logical indexes' names.
+void JetTable::readIndexes(std::uint32_t page, int pos) {
+    JetFile::Handle& h = file_.handle();
+    const unsigned realCount = def_->num_real_idxs;
+    const unsigned logicalCount = def_->num_idxs;
+    if (realCount == 0 && logicalCount == 0)
+        return;
+    DefinitionReader in(h, file_.path(), page, pos);
+    std::vector<std::vector<int>> realKeys(realCount);
+    for (auto& keys : realKeys) {
+        if (!h.jet3)
+            in.skip(4);
+        for (int k = 0; k < MDB_MAX_IDX_COLS; ++k) {
+            const unsigned column = in.word();
+            in.byte();  // ascending or descending
+            if (column != 0xFFFF)
+                keys.push_back(static_cast<int>(column));
+        }
+        in.skip(4 + 4 + 1 + (h.jet3 ? 0 : 9));  // usage map, first page, flags
+    }
+    std::vector<std::uint32_t> realOf(logicalCount);
+    for (auto& real : realOf) {
+        const std::string entry = in.bytes(h.jet3 ? 20 : 28);
+        const auto* e = reinterpret_cast<const unsigned char*>(entry.data()) + (h.jet3 ? 0 : 4);
+        real = u32(e + 4);
+    }
+    for (std::uint32_t real : realOf) {
+        std::string name;
+        if (h.jet3) {
+            name = in.bytes(in.byte());
+        } else {
+            const std::string raw = in.bytes(in.word());
+            std::string out(raw.size() * 3 + 16, '\0');
+            mdb_unicode2ascii(h.mdb, raw.data(), raw.size(), out.data(), out.size());
+            name = out.c_str();
+        }
+        IndexDesc desc{name, {}};
+        if (real < realKeys.size()) {
+            for (int number : realKeys[real]) {
+                for (std::size_t c = 0; c < columns_.size(); ++c) {
+                    if (columns_[c].number == number)
+                        desc.keyColumns.push_back(c);
+                }
+            }
+            if (desc.keyColumns.size() != realKeys[real].size())
+                desc.keyColumns.clear();  // a key column that the table does not have
+        }
         indexes_.push_back(std::move(desc));
     }
 }

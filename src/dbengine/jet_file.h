@@ -91,6 +91,7 @@ class JetTable {
   private:
     struct Decoder;
     void loadDefinition();
+    void readIndexes(std::uint32_t page, int pos);
     JetFile& file_;
     std::string name_;
     MdbTableDef* def_ = nullptr;

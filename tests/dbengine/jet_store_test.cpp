@@ -358,13 +358,28 @@ TEST(JetStore, AccessSampleFiles) {
          text("def")},
         {"jet-samples/indexTestV1997.mdb", "Table1", "PrimaryKey", {"2"}, "data", text("baz11-2")},
         {"jet-samples/indexTestV2000.mdb", "Table1", "id", {"3"}, "data", text("baz13")},
-        // Indexes libmdb cannot resolve are refused, never guessed.
+        // Compound indexes, whole and by their first column, and a
+        // relationship's index.
         {"jet-samples/testIndexPropertiesV2000.mdb",
          "TableIgnoreNulls2",
-         "PrimaryKey",
-         {"row1"},
-         "data",
-         Error{3251, "TableIgnoreNulls2"}},
+         "DataIndex",
+         {"lots of stuff", "9087"},
+         "row",
+         text("row6")},
+        {"jet-samples/testIndexPropertiesV2000.mdb",
+         "TableIgnoreNulls2",
+         "DataIndex",
+         {"SOME"},
+         "row",
+         text("row4")},
+        {"jet-samples/testIndexPropertiesV2000.mdb",
+         "TableIgnoreNulls2",
+         "DataIndex",
+         {"some", "1"},
+         "row",
+         NoMatch{}},
+        {"jet-samples/indexTestV2000.mdb", "Table1", "Table2Table1", {"1"}, "data", text("baz11")},
+        {"jet-samples/indexTestV1997.mdb", "Table1", "Table3Table1", {"13"}, "id", integer(3)},
     });
 }
 
