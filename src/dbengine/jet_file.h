@@ -1,12 +1,15 @@
 #pragma once
 // Reading Jet (.mdb) files through libmdb, read only.
 //
-// libmdb opens the file and reads its catalogue and table definitions; rows
-// are taken apart here, with every offset checked against the page, because
-// a damaged file must give an error and never a crash. libmdb returns Null
-// and the empty text alike, so Null comes from the row's null mask; and its
-// index walker is not used at all: lookups scan the table (see jet_store).
-// No libmdb function that writes is ever called.
+// libmdb opens the file, reads a table's definition and columns and
+// converts text from the file's code page or UCS-2. The catalogue, the index
+// definitions, the usage maps and the rows are read here, with every offset
+// checked against its page, because a damaged file must give an error and
+// never a crash or a hang (libmdb's own catalogue and index readers do not
+// always return on damaged files, nor resolve every index). libmdb returns
+// Null and the empty text alike, so Null comes from the row's null mask; its
+// index walker is not used: lookups scan the table (see jet_lookup). No
+// libmdb function that writes is ever called.
 
 #include <cstdint>
 #include <functional>
