@@ -14,7 +14,7 @@ namespace rt {
 enum class TailAnswer { Retry, Cancel };
 
 class ErrorTail {
-public:
+  public:
     using Handler = std::function<TailAnswer(const RuntimeError&)>;
 
     explicit ErrorTail(Handler handler) : handler_(std::move(handler)) {}
@@ -36,7 +36,7 @@ public:
     // True when the step last run raised an error (and the answer was Retry).
     bool lastFailed() const noexcept { return lastFailed_; }
 
-private:
+  private:
     Handler handler_;
     bool lastFailed_ = false;
 };

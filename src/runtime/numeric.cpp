@@ -37,11 +37,21 @@ T roundToInteger(double x) {
 
 }  // namespace
 
-Int16 add16(Int16 a, Int16 b) { return checkedRange<Int16>(static_cast<long long>(a) + b); }
-Int16 sub16(Int16 a, Int16 b) { return checkedRange<Int16>(static_cast<long long>(a) - b); }
-Int16 mul16(Int16 a, Int16 b) { return checkedRange<Int16>(static_cast<long long>(a) * b); }
-Int32 add32(Int32 a, Int32 b) { return checkedRange<Int32>(static_cast<long long>(a) + b); }
-Int32 mul32(Int32 a, Int32 b) { return checkedRange<Int32>(static_cast<long long>(a) * b); }
+Int16 add16(Int16 a, Int16 b) {
+    return checkedRange<Int16>(static_cast<long long>(a) + b);
+}
+Int16 sub16(Int16 a, Int16 b) {
+    return checkedRange<Int16>(static_cast<long long>(a) - b);
+}
+Int16 mul16(Int16 a, Int16 b) {
+    return checkedRange<Int16>(static_cast<long long>(a) * b);
+}
+Int32 add32(Int32 a, Int32 b) {
+    return checkedRange<Int32>(static_cast<long long>(a) + b);
+}
+Int32 mul32(Int32 a, Int32 b) {
+    return checkedRange<Int32>(static_cast<long long>(a) * b);
+}
 
 double roundHalfEven(double x) {
     if (!std::isfinite(x)) {
@@ -56,8 +66,12 @@ double roundHalfEven(double x) {
     return r;
 }
 
-Int16 toInt16(double x) { return roundToInteger<Int16>(x); }
-Int32 toInt32(double x) { return roundToInteger<Int32>(x); }
+Int16 toInt16(double x) {
+    return roundToInteger<Int16>(x);
+}
+Int32 toInt32(double x) {
+    return roundToInteger<Int32>(x);
+}
 
 Int16 floorToInt16(double x) {
     if (!std::isfinite(x)) {
@@ -109,8 +123,12 @@ double textToDouble(std::string_view text) {
     return v;
 }
 
-Int16 textToInt16(std::string_view text) { return toInt16(textToDouble(text)); }
-Int32 textToInt32(std::string_view text) { return toInt32(textToDouble(text)); }
+Int16 textToInt16(std::string_view text) {
+    return toInt16(textToDouble(text));
+}
+Int32 textToInt32(std::string_view text) {
+    return toInt32(textToDouble(text));
+}
 
 double checkedDivide(double a, double b) {
     if (b == 0.0) {

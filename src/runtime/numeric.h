@@ -15,7 +15,9 @@ using Int32 = std::int32_t;
 using Bool16 = std::int16_t;
 inline constexpr Bool16 kTrue = -1;
 inline constexpr Bool16 kFalse = 0;
-inline constexpr Bool16 toBool16(bool b) { return b ? kTrue : kFalse; }
+inline constexpr Bool16 toBool16(bool b) {
+    return b ? kTrue : kFalse;
+}
 
 // Checked 16-bit arithmetic (error 6 on overflow).
 Int16 add16(Int16 a, Int16 b);

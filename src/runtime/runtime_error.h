@@ -31,7 +31,7 @@ enum ErrorNumber : std::int32_t {
 std::string standardDescription(std::int32_t number);
 
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     // An error with the standard description of its number.
     explicit RuntimeError(std::int32_t number);
     // An error whose source supplies its own description (database engine,
@@ -41,7 +41,7 @@ public:
     std::int32_t number() const noexcept { return number_; }
     const std::string& description() const noexcept { return description_; }
 
-private:
+  private:
     std::int32_t number_;
     std::string description_;
 };

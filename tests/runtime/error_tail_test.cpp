@@ -17,11 +17,14 @@ std::vector<std::string> runRoutine(rt::TailAnswer answer, std::vector<int>* err
         return answer;
     });
     rt::Int16 stored = 7;
-    if (!tail.run([&] { done.push_back("first"); })) return done;
-    if (!tail.run([&] { stored = rt::add16(32767, 1); })) return done;
+    if (!tail.run([&] { done.push_back("first"); }))
+        return done;
+    if (!tail.run([&] { stored = rt::add16(32767, 1); }))
+        return done;
     EXPECT_TRUE(tail.lastFailed());
     EXPECT_EQ(stored, 7) << "a failed step stores nothing";
-    if (!tail.run([&] { done.push_back("third"); })) return done;
+    if (!tail.run([&] { done.push_back("third"); }))
+        return done;
     EXPECT_FALSE(tail.lastFailed());
     return done;
 }

@@ -87,20 +87,19 @@ TEST_P(TextToInt16, FollowsTheRuntimeRules) {
     }
 }
 
-constexpr int raises(int number) { return -1000 - number; }
+constexpr int raises(int number) {
+    return -1000 - number;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextToInt16,
-    ::testing::Values(TextCase{"8080", 8080}, TextCase{"  80 ", 80}, TextCase{"-1", -1},
-                      TextCase{"0", 0}, TextCase{"12.5", 12}, TextCase{"13.5", 14},
-                      TextCase{"32767", 32767}, TextCase{"", raises(rt::kTypeMismatch)},
-                      TextCase{"   ", raises(rt::kTypeMismatch)},
-                      TextCase{"80a", raises(rt::kTypeMismatch)},
-                      TextCase{"abc", raises(rt::kTypeMismatch)},
-                      TextCase{"0x10", raises(rt::kTypeMismatch)},
-                      TextCase{"32768", raises(rt::kOverflow)},
-                      TextCase{"65536", raises(rt::kOverflow)},
-                      TextCase{"1e400", raises(rt::kOverflow)}));
+    ::testing::Values(
+        TextCase{"8080", 8080}, TextCase{"  80 ", 80}, TextCase{"-1", -1}, TextCase{"0", 0},
+        TextCase{"12.5", 12}, TextCase{"13.5", 14}, TextCase{"32767", 32767},
+        TextCase{"", raises(rt::kTypeMismatch)}, TextCase{"   ", raises(rt::kTypeMismatch)},
+        TextCase{"80a", raises(rt::kTypeMismatch)}, TextCase{"abc", raises(rt::kTypeMismatch)},
+        TextCase{"0x10", raises(rt::kTypeMismatch)}, TextCase{"32768", raises(rt::kOverflow)},
+        TextCase{"65536", raises(rt::kOverflow)}, TextCase{"1e400", raises(rt::kOverflow)}));
 
 TEST(FloatingFaults, DivisionByZeroAndInvalidResultsRaise) {
     EXPECT_DOUBLE_EQ(rt::checkedDivide(1.0, 4.0), 0.25);

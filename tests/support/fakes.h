@@ -13,7 +13,7 @@
 namespace skvtest {
 
 class FakeClock : public skv::Clock {
-public:
+  public:
     skv::LocalDateTime current{2008, 3, 7, 15, 5, 9, 0};
     std::uint32_t ticks = 1000;
 
@@ -44,7 +44,7 @@ struct ShownBox {
 };
 
 class ScriptedDialogs : public skv::Dialogs {
-public:
+  public:
     std::deque<int> answers;  // answered in order; kBoxOk / kBoxCancel when empty
     std::vector<ShownBox> shown;
     int pointerResets = 0;
@@ -63,7 +63,7 @@ public:
 };
 
 class CountingPump : public skv::EventPump {
-public:
+  public:
     explicit CountingPump(FakeClock* clock = nullptr, int msPerWait = 0)
         : clock_(clock), msPerWait_(msPerWait) {}
     int processed = 0;
@@ -75,10 +75,11 @@ public:
         ++waits;
         const int step = msPerWait_ > 0 ? msPerWait_ : maxMs;
         waitedMs += step;
-        if (clock_ != nullptr) clock_->advanceMs(step);
+        if (clock_ != nullptr)
+            clock_->advanceMs(step);
     }
 
-private:
+  private:
     FakeClock* clock_;
     int msPerWait_;
 };

@@ -26,13 +26,15 @@ void exercise(const std::string& path) {
             dbengine::jet::JetTable table(file, name);
             std::vector<std::size_t> all;
             for (std::size_t i = 0; i < table.columns().size(); ++i) all.push_back(i);
-            table.scan(all, [](const dbengine::jet::RowRef&, const std::vector<dbengine::Value>&) {});
+            table.scan(all,
+                       [](const dbengine::jet::RowRef&, const std::vector<dbengine::Value>&) {});
             auto rs = db->openRecordset(name);
             for (const auto& index : table.indexes()) {
                 try {
                     rs->setIndex(index.name);
                     rs->seek("=", std::vector<std::string>(index.keyColumns.size(), "1"));
-                    if (!rs->noMatch()) rs->field(table.columns().front().name);
+                    if (!rs->noMatch())
+                        rs->field(table.columns().front().name);
                 } catch (const rt::RuntimeError&) {
                 }
             }
@@ -45,7 +47,8 @@ void exercise(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = memfd_create("fuzz.mdb", 0);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     if (write(fd, data, size) == static_cast<ssize_t>(size)) {
         try {
             exercise("/proc/self/fd/" + std::to_string(fd));

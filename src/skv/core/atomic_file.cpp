@@ -1,11 +1,12 @@
 #include "atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "runtime/runtime_error.h"
 
@@ -38,7 +39,8 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, mode
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             fail(errno);
         }
         done += static_cast<std::size_t>(n);

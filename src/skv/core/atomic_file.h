@@ -3,9 +3,10 @@
 // file that is flushed and then renamed over the old one, so a crash or a
 // full disk never leaves half a file behind.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace skv {
 

@@ -21,17 +21,19 @@ std::string twoDigits(int v) {
 MessageLog::MessageLog(SkvContext& ctx, const Clock& clock, DateTimeSeparators separators)
     : ctx_(ctx), clock_(clock), separators_(std::move(separators)) {}
 
-std::string MessageLog::path() const { return ctx_.appPath + "/temp/message.dat"; }
+std::string MessageLog::path() const {
+    return ctx_.appPath + "/temp/message.dat";
+}
 
 std::string MessageLog::formatEntry(const std::string& kind, const std::string& text) const {
     const LocalDateTime t = clock_.now();
     const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     char year[16];
     std::snprintf(year, sizeof year, "%04d", t.year);
-    std::string line = twoDigits(t.month) + separators_.date + twoDigits(t.day) +
-                       separators_.date + year + " " + twoDigits(hour12) + separators_.time +
-                       twoDigits(t.minute) + separators_.time + twoDigits(t.second) +
-                       (t.hour < 12 ? " AM" : " PM") + "- " + text + "\r\n";
+    std::string line = twoDigits(t.month) + separators_.date + twoDigits(t.day) + separators_.date +
+                       year + " " + twoDigits(hour12) + separators_.time + twoDigits(t.minute) +
+                       separators_.time + twoDigits(t.second) + (t.hour < 12 ? " AM" : " PM") +
+                       "- " + text + "\r\n";
     return line + kind + "\r\n";
 }
 

@@ -11,7 +11,7 @@
 namespace skv {
 
 class MessageLog {
-public:
+  public:
     MessageLog(SkvContext& ctx, const Clock& clock, DateTimeSeparators separators);
 
     // Replaces the log with one entry: "<date> <time>- <text>" and the kind,
@@ -30,7 +30,7 @@ public:
     // The two lines of one entry, without writing them.
     std::string formatEntry(const std::string& kind, const std::string& text) const;
 
-private:
+  private:
     SkvContext& ctx_;
     const Clock& clock_;
     DateTimeSeparators separators_;

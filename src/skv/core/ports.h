@@ -16,7 +16,7 @@ enum class BoxButtons { Ok, RetryCancel };
 // Modal message boxes. With RetryCancel, Retry is the default button and
 // Escape or the close button answer Cancel.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual int messageBox(const std::string& text, const std::string& title, BoxIcon icon,
                            BoxButtons buttons) = 0;
@@ -26,7 +26,7 @@ public:
 
 // The window thread's event loop.
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     // Handles every window event that is waiting, then returns.
     virtual void processPendingEvents() = 0;
@@ -47,7 +47,7 @@ struct LocalDateTime {
 
 // Wall clock, tick counter and the locale's date/time separators.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() const = 0;
     // Monotonic milliseconds, wrapping at 32 bits like the system tick counter.
@@ -56,7 +56,7 @@ public:
 
 // The main window's update timer.
 class UpdateTimer {
-public:
+  public:
     virtual ~UpdateTimer() = default;
     virtual void setInterval(int ms) = 0;
     virtual void setEnabled(bool enabled) = 0;

@@ -7,10 +7,10 @@ namespace skv {
 int showprocerror(Dialogs& dialogs, const std::string& errortext, const std::string& modulelabel,
                   const std::string& sectionlabel, const std::string& procedurelabel) {
     dialogs.resetMousePointer();
-    const std::string message = errortext + " occurred in " + modulelabel + ", " + sectionlabel +
-                                ", " + procedurelabel;
-    const int answer =
-        dialogs.messageBox(message, "Application Error", BoxIcon::Critical, BoxButtons::RetryCancel);
+    const std::string message =
+        errortext + " occurred in " + modulelabel + ", " + sectionlabel + ", " + procedurelabel;
+    const int answer = dialogs.messageBox(message, "Application Error", BoxIcon::Critical,
+                                          BoxButtons::RetryCancel);
     return answer == kBoxRetry ? kBoxRetry : kBoxCancel;
 }
 

@@ -50,13 +50,13 @@ TEST_P(EntryFormat, UsesTwelveHourClockAndLocaleSeparators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EntryFormat,
-    ::testing::Values(
-        ClockCase{{2026, 12, 16, 0, 0, 0, 0}, {}, "12/16/2026 12:00:00 AM- x"},
-        ClockCase{{2026, 1, 2, 12, 0, 1, 0}, {}, "01/02/2026 12:00:01 PM- x"},
-        ClockCase{{2026, 1, 2, 11, 59, 59, 0}, {}, "01/02/2026 11:59:59 AM- x"},
-        ClockCase{{2026, 7, 4, 23, 7, 5, 0}, {}, "07/04/2026 11:07:05 PM- x"},
-        ClockCase{{2026, 7, 4, 13, 7, 5, 0}, {".", "."}, "07.04.2026 01.07.05 PM- x"},
-        ClockCase{{999, 7, 4, 13, 7, 5, 0}, {"-", ":"}, "07-04-0999 01:07:05 PM- x"}));
+    ::testing::Values(ClockCase{{2026, 12, 16, 0, 0, 0, 0}, {}, "12/16/2026 12:00:00 AM- x"},
+                      ClockCase{{2026, 1, 2, 12, 0, 1, 0}, {}, "01/02/2026 12:00:01 PM- x"},
+                      ClockCase{{2026, 1, 2, 11, 59, 59, 0}, {}, "01/02/2026 11:59:59 AM- x"},
+                      ClockCase{{2026, 7, 4, 23, 7, 5, 0}, {}, "07/04/2026 11:07:05 PM- x"},
+                      ClockCase{{2026, 7, 4, 13, 7, 5, 0}, {".", "."}, "07.04.2026 01.07.05 PM- x"},
+                      ClockCase{
+                          {999, 7, 4, 13, 7, 5, 0}, {"-", ":"}, "07-04-0999 01:07:05 PM- x"}));
 
 TEST_F(LogFixture, KeepsOnlyTheLastEntry) {
     skv::MessageLog log(ctx, clock, {});
