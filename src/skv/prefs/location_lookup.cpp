@@ -102,11 +102,13 @@ void getlczinfo(const SkvContext& ctx, Dialogs& dialogs, const std::string& hnam
     }
 
     // A tide station needs both its name and its state; a test that fails
-    // counts as a missing station.
+    // counts as a missing station. Both columns are read before the test, so
+    // a missing column fails it even when the other one is Null.
     bool noStation = true;
     if (!tail.run([&] {
-            noStation = dbengine::isNull(required(rs).field("tidestation")) ||
-                        dbengine::isNull(required(rs).field("tidestationstate"));
+            const bool stationNull = dbengine::isNull(required(rs).field("tidestation"));
+            const bool stateNull = dbengine::isNull(required(rs).field("tidestationstate"));
+            noStation = stationNull || stateNull;
         })) {
         return;
     }

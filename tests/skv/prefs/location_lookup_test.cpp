@@ -209,4 +209,33 @@ TEST(LookupSqlite, NullOrOversizedValuesAskAndTheOtherColumnsAreStillRead) {
     EXPECT_EQ(o.lookupstatus, 0);
 }
 
+// The tide test reads both columns: a table without "tidestationstate" fails
+// it even for a record whose "tidestation" is Null. Cancel leaves both tide
+// outputs as they were; Retry empties them.
+TEST(LookupSqlite, TideTestWithAMissingColumnAsks) {
+    AppFolder app;
+    prefstest::execSql(app.placesDb(),
+                       "CREATE TABLE cities (name TEXT(50), state TEXT(2), latitude SINGLE, "
+                       "longtitude SINGLE, flooddirection SMALLINT, tidestation TEXT(50));"
+                       "CREATE UNIQUE INDEX \"cities/Primarykey\" ON cities (name, state);"
+                       "INSERT INTO cities VALUES ('Inland', 'KS', 38.5, -98.5, 0, NULL);");
+    skv::SkvContext ctx;
+    ctx.appPath = app.path();
+    for (const int answer : {skv::kBoxCancel, skv::kBoxRetry}) {
+        SCOPED_TRACE(answer);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {answer};
+        Outputs o;
+        skv::getlczinfo(ctx, dialogs, "Inland", "KS", "T", o.latitude, o.longitude,
+                        o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
+        ASSERT_EQ(dialogs.shown.size(), 1U);
+        EXPECT_THAT(dialogs.shown[0].text, EndsWith(kTail));
+        EXPECT_EQ(o.latitude, 38.5F);
+        EXPECT_EQ(o.flooddirection, 0);
+        const std::string tide = answer == skv::kBoxCancel ? "unset" : "";
+        EXPECT_EQ(o.tidestation, tide);
+        EXPECT_EQ(o.tidestationstate, tide);
+    }
+}
+
 }  // namespace
