@@ -21,7 +21,7 @@ class ProcessFolders {
 class ProgramEnd {
   public:
     virtual ~ProgramEnd() = default;
-    // Ends the program with the exit code once the current event returns.
+    // Ends the program with the exit code at once; it does not return.
     virtual void endProgram(int exitCode) = 0;
 };
 

@@ -12,10 +12,6 @@
 
 namespace skv {
 
-void QtProgramEnd::endProgram(int exitCode) {
-    QCoreApplication::exit(exitCode);
-}
-
 Skvfrm::Skvfrm()
     : log_(ctx_, clock_, localeDateTimeSeparators()),
       tray_(this),

@@ -12,6 +12,7 @@
 #include "skv/core/context.h"
 #include "skv/core/message_log.h"
 #include "skv/platform/posix_process_folders.h"
+#include "skv/platform/posix_program_end.h"
 #include "skv/platform/qt_dialogs.h"
 #include "skv/platform/qt_event_pump.h"
 #include "skv/platform/qt_tray_icon.h"
@@ -24,11 +25,6 @@ class QAction;
 namespace skv {
 
 class SkvUpdater;
-
-class QtProgramEnd : public ProgramEnd {
-  public:
-    void endProgram(int exitCode) override;
-};
 
 class Skvfrm : public QWidget {
     Q_OBJECT
@@ -61,7 +57,7 @@ class Skvfrm : public QWidget {
     QtTrayIcon tray_;
     PosixProcessFolders folders_;
     SodiumPasswordProtector protector_;
-    QtProgramEnd end_;
+    PosixProgramEnd end_;
     SkvFrame frame_;
 
     QLabel* lblProgress_;
