@@ -99,4 +99,16 @@ kill -TERM "$skv_pid"
 wait_for 20 skv_ended || fail "skv did not end on SIGTERM"
 expect_exit_zero "on SIGTERM"
 [ -f "$settings" ] || fail "SIGTERM did not write $settings"
-echo "PASS: tray icon, clicks, menu, Quit, End Skyvane, end signal"
+
+# An end signal while start-up still waits (here in the read-error box of a
+# broken settings file) ends skv as well; start-up had not completed, so the
+# file is left as it was.
+printf '"only one line"\r\n' >"$settings"
+start_skv "$work/app" "$work/skv.log"
+read_error_box() { [ -n "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ]; }
+wait_for 30 read_error_box || fail "no read-error box for a broken settings file"
+kill -TERM "$skv_pid"
+wait_for 20 skv_ended || fail "skv did not end on SIGTERM while its start-up box was open"
+expect_exit_zero "on SIGTERM during start-up"
+[ "$(cat "$settings")" = $'"only one line"\r' ] || fail "the unfinished start-up rewrote $settings"
+echo "PASS: tray icon, clicks, menu, Quit, End Skyvane, end signal, end signal during start-up"

@@ -19,16 +19,18 @@ void onEndSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
-// A session that ends the program by signal still gets the shutdown (the
-// settings file written, the icon removed), through the normal quit.
-void quitOnEndSignals(QApplication& app) {
+// A session that ends the program by signal gets what "End Skyvane" does: the
+// shutdown once start-up has completed (the settings file written, the icon
+// removed), then the end, also while start-up or an update is still waiting
+// in a message box or a download.
+void endOnSignals(skv::Skvfrm& skvfrm) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &skvfrm);
+    QObject::connect(notifier, &QSocketNotifier::activated, &skvfrm, [&skvfrm] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::exit(0);
+        skvfrm.endSkyvane();
     });
     struct sigaction sa {};
     sa.sa_handler = onEndSignal;
@@ -43,9 +45,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The window is never shown: closing dialogs must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    quitOnEndSignals(app);
 
     skv::Skvfrm skvfrm;
+    endOnSignals(skvfrm);
     if (!skvfrm.load())
         return 0;
     return QApplication::exec();

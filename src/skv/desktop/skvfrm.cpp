@@ -74,6 +74,10 @@ void Skvfrm::unload() {
     frame_.shutdown();
 }
 
+void Skvfrm::endSkyvane() {
+    frame_.exitit();
+}
+
 void Skvfrm::showTrayMenu(const QPoint& pos) {
     // The menu is modal: the chosen command runs after it has closed.
     QAction* chosen = mnutray_.exec(pos);
@@ -84,7 +88,7 @@ void Skvfrm::showTrayMenu(const QPoint& pos) {
     } else if (chosen == quitit_) {
         frame_.quitit();
     } else if (chosen == exitit_) {
-        frame_.exitit();
+        endSkyvane();
     }
 }
 

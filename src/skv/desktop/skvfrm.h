@@ -38,6 +38,8 @@ class Skvfrm : public QWidget {
     // The unload event: saves the settings and removes the icon when start-up
     // has completed; later calls do nothing.
     void unload();
+    // "End Skyvane": the unload, then the end of the program at once.
+    void endSkyvane();
 
     SkvContext& context() { return ctx_; }
     QLabel& lblProgress() { return *lblProgress_; }
