@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <optional>
-#include <variant>
 
 #include "db_test_util.h"
 #include "dbengine/dbengine.h"
 #include "dbengine/jet_file.h"
 #include "jet_fixtures.h"
+#include "seek_outcome.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,12 +31,9 @@ Value single(float f) {
     return Value{static_cast<double>(f)};
 }
 
-struct NoMatch {};
-struct Error {
-    std::int32_t number;
-    const char* mentions;  // a name the description must contain
-};
-using Expected = std::variant<Value, NoMatch, Error>;
+using dbtest::Error;
+using dbtest::Expected;
+using dbtest::NoMatch;
 
 struct JetCase {
     const char* file;  // relative to the fixtures folder
@@ -64,18 +61,7 @@ void runCases(const std::vector<JetCase>& cases) {
             rs->close();
             db->close();
         });
-        if (const auto* v = std::get_if<Value>(&c.expected)) {
-            ASSERT_EQ(raised.number, 0) << raised.description;
-            ASSERT_FALSE(noMatch);
-            EXPECT_EQ(*got, *v);
-        } else if (std::holds_alternative<NoMatch>(c.expected)) {
-            ASSERT_EQ(raised.number, 0) << raised.description;
-            EXPECT_TRUE(noMatch);
-        } else {
-            const auto& e = std::get<Error>(c.expected);
-            EXPECT_EQ(raised.number, e.number) << raised.description;
-            EXPECT_NE(raised.description.find(e.mentions), std::string::npos) << raised.description;
-        }
+        ASSERT_NO_FATAL_FAILURE(dbtest::expectSeekOutcome(c.expected, raised, noMatch, got));
     }
 }
 

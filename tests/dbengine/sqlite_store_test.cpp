@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <variant>
 
 #include "db_test_util.h"
 #include "dbengine/dbengine.h"
+#include "seek_outcome.h"
 #include "sqlite_fixture.h"
 #include "support/temp_dir.h"
 
@@ -33,12 +33,9 @@ class SqliteStore : public ::testing::Test {
     fs::path file_;
 };
 
-struct NoMatch {};
-struct Error {
-    std::int32_t number;
-    const char* mentions;  // a name the description must contain
-};
-using Expected = std::variant<Value, NoMatch, Error>;
+using dbtest::Error;
+using dbtest::Expected;
+using dbtest::NoMatch;
 
 struct SeekCase {
     const char* label;
@@ -176,18 +173,7 @@ TEST_F(SqliteStore, SeekAndReadCases) {
                 got = rs->field(c.column);
             rs->close();
         });
-        if (const auto* v = std::get_if<Value>(&c.expected)) {
-            ASSERT_EQ(raised.number, 0) << raised.description;
-            ASSERT_FALSE(noMatch);
-            EXPECT_EQ(*got, *v);
-        } else if (std::holds_alternative<NoMatch>(c.expected)) {
-            ASSERT_EQ(raised.number, 0) << raised.description;
-            EXPECT_TRUE(noMatch);
-        } else {
-            const auto& e = std::get<Error>(c.expected);
-            EXPECT_EQ(raised.number, e.number) << raised.description;
-            EXPECT_NE(raised.description.find(e.mentions), std::string::npos) << raised.description;
-        }
+        ASSERT_NO_FATAL_FAILURE(dbtest::expectSeekOutcome(c.expected, raised, noMatch, got));
     }
     db->close();
 }
