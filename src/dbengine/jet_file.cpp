@@ -238,6 +238,34 @@ struct JetTable::Decoder {
         return true;
     }
 
+    // Hands each live row of the listed pages, in order, to visit(ref, data):
+    // a moved row with the place and slot of its data, which pg_buf then
+    // holds. Stops, returning true, as soon as visit returns false.
+    template <typename Visit>
+    bool walkRows(const std::vector<std::uint32_t>& pages, Visit&& visit) {
+        for (std::uint32_t page : pages) {
+            if (!loadListedPage(page))
+                continue;
+            const int count = rows(page);
+            for (int row = 0; row < count; ++row) {
+                RowSlot slot;
+                if (!liveSlot(page, row, slot))
+                    continue;
+                RowRef ref{page, static_cast<std::uint16_t>(row)};
+                const bool moved = (slot.flags & kOverflowRow) != 0;
+                RowSlot data = slot;
+                if (moved)
+                    resolve(page, slot, ref, data);
+                if (!visit(ref, data))
+                    return true;
+                // Following the move loaded another page; the walk goes on here.
+                if (moved && !loadPage(page))
+                    damagedAt("a page cannot be read again", page);
+            }
+        }
+        return false;
+    }
+
     struct Slice {
         bool null = true;
         int start = 0;
@@ -711,28 +739,14 @@ void JetTable::scan(const std::vector<std::size_t>& wanted,
     const auto pages = dataPages();
     std::vector<Decoder::Slice> slices;
     std::vector<Value> values(wanted.size());
-    for (std::uint32_t page : pages) {
-        if (!d.loadListedPage(page))
-            continue;
-        const int count = d.rows(page);
-        for (int row = 0; row < count; ++row) {
-            RowSlot slot;
-            if (!d.liveSlot(page, row, slot))
-                continue;
-            RowRef ref{page, static_cast<std::uint16_t>(row)};
-            const bool moved = (slot.flags & kOverflowRow) != 0;
-            RowSlot data = slot;
-            if (moved)
-                d.resolve(page, slot, ref, data);
-            d.crack(data, ref.page, slices);
-            for (std::size_t k = 0; k < wanted.size(); ++k) {
-                values[k] = d.value(columns_[wanted[k]], slices[wanted[k]], ref.page);
-            }
-            visit(ref, values);
-            if (moved && !d.loadPage(page))
-                d.damagedAt("a page cannot be read again", page);
+    d.walkRows(pages, [&](const RowRef& ref, const RowSlot& data) {
+        d.crack(data, ref.page, slices);
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            values[k] = d.value(columns_[wanted[k]], slices[wanted[k]], ref.page);
         }
-    }
+        visit(ref, values);
+        return true;
+    });
 }
 
 std::vector<Value> JetTable::readRow(const RowRef& ref) {
@@ -753,22 +767,10 @@ std::vector<Value> JetTable::readRow(const RowRef& ref) {
 
 bool JetTable::firstRow(RowRef& ref) {
     Decoder d{*this, file_.handle()};
-    for (std::uint32_t page : dataPages()) {
-        if (!d.loadListedPage(page))
-            continue;
-        const int count = d.rows(page);
-        for (int row = 0; row < count; ++row) {
-            RowSlot slot;
-            if (!d.liveSlot(page, row, slot))
-                continue;
-            ref = {page, static_cast<std::uint16_t>(row)};
-            RowSlot data;
-            if (slot.flags & kOverflowRow)
-                d.resolve(page, slot, ref, data);
-            return true;
-        }
-    }
-    return false;
+    return d.walkRows(dataPages(), [&](const RowRef& found, const RowSlot&) {
+        ref = found;
+        return false;
+    });
 }
 
 }  // namespace dbengine::jet
