@@ -14,6 +14,22 @@ bool unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/';
 }
 
+// One byte inside a quoted literal: the quote and the backslash escaped with a
+// backslash, control characters as \u escapes (GVariant text and JSON read
+// both alike), every other byte as it is.
+void appendQuoted(std::string& quoted, unsigned char c, char quote) {
+    if (c == static_cast<unsigned char>(quote) || c == '\\') {
+        quoted += '\\';
+        quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", c);
+        quoted += hex;
+    } else {
+        quoted += static_cast<char>(c);
+    }
+}
+
 Argv gsettingsSet(const std::string& schema, const std::string& key, const std::string& value) {
     return {"gsettings", "set", schema, key, value};
 }
@@ -36,18 +52,7 @@ std::string fileUri(const std::string& absolutePath) {
 
 std::string gvariantString(const std::string& text) {
     std::string quoted = "'";
-    for (const unsigned char c : text) {
-        if (c == '\'' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            quoted += hex;
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
+    for (const unsigned char c : text) appendQuoted(quoted, c, '\'');
     return quoted + "'";
 }
 
@@ -55,21 +60,13 @@ std::string jsonString(const std::string& text) {
     std::string quoted = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            quoted += hex;
-        } else if (c == 0xE2 && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
             // U+2028 and U+2029 end a line in JavaScript.
             quoted += (static_cast<unsigned char>(text[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
             i += 2;
         } else {
-            quoted += static_cast<char>(c);
+            appendQuoted(quoted, c, '"');
         }
     }
     return quoted + "\"";
