@@ -1,12 +1,12 @@
 #include "column_type.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "errors.h"
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
+#include "runtime/text.h"
 
 namespace dbengine {
 
@@ -40,9 +40,7 @@ auto converted(Convert convert, const std::string& column) {
 }  // namespace
 
 ColumnType columnTypeFromDeclared(const std::string& declared) {
-    std::string up;
-    for (char c : declared)
-        up.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string up = rt::ucase(declared);
     ColumnType t;
     if (up.find("CHAR") != std::string::npos || up.find("TEXT") != std::string::npos) {
         t.kind = ColumnType::Text;

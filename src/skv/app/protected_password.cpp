@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "skv/app/base64.h"
+#include "skv/core/base64.h"
 
 namespace skv {
 

@@ -1,12 +1,12 @@
 #include "httpget.h"
 
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <utility>
 
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
+#include "runtime/text.h"
 #include "skv/retrieval/checkdata.h"
 #include "skv/retrieval/failure_vocabulary.h"
 #include "skv/retrieval/pause.h"
@@ -156,9 +156,7 @@ void HttpGet::onTransferError(std::int16_t code, const std::string& description)
 }
 
 void HttpGet::onHeader(const std::string& field, const std::string& value) {
-    std::string upper = field;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper != "CONTENT-LENGTH")
+    if (rt::ucase(field) != "CONTENT-LENGTH")
         return;
     try {
         ctx_.expectedSize = rt::textToInt32(value);

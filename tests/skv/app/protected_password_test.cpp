@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_fakes.h"
-#include "skv/app/base64.h"
+#include "skv/core/base64.h"
 
 namespace {
 

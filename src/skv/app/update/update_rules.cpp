@@ -1,8 +1,7 @@
 #include "skv/app/update/update_rules.h"
 
-#include <cctype>
-
 #include "runtime/runtime_error.h"
+#include "runtime/text.h"
 
 namespace skv {
 
@@ -24,9 +23,8 @@ const std::string& chooseAddress(rt::Int16 now, const DayWindowRecord& window,
 }
 
 bool isPngAddress(const std::string& address) {
-    std::string tail = address.size() > 3 ? address.substr(address.size() - 3) : address;
-    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return tail == "PNG";
+    const std::string tail = address.size() > 3 ? address.substr(address.size() - 3) : address;
+    return rt::ucase(tail) == "PNG";
 }
 
 ProxyPortReading readProxyPort(const std::string& text) {

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -11,6 +10,8 @@
 #include <mutex>
 
 #include "runtime/runtime_error.h"
+#include "runtime/text.h"
+#include "skv/core/base64.h"
 #include "skv/platform/http/curl_failure.h"
 #include "skv/retrieval/failure_vocabulary.h"
 
@@ -28,45 +29,12 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-std::string base64(const std::string& bytes) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
-                           (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += alphabet[v >> 6 & 63];
-        out += alphabet[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = (unsigned char)bytes[i] << 16;
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
-        out += alphabet[v >> 18 & 63];
-        out += alphabet[v >> 12 & 63];
-        out += alphabet[v >> 6 & 63];
-        out += '=';
-    }
-    return out;
 }
 
 // Releases what one transfer holds, whichever way it ends.
@@ -98,14 +66,14 @@ void splitHeaderLines(const std::string& text, curl_slist** server, curl_slist**
         start = end + 1;
         if (trim(line).empty())
             continue;
-        const std::string name = lower(trim(line.substr(0, line.find(':'))));
+        const std::string name = rt::lcase(trim(line.substr(0, line.find(':'))));
         if (name == "proxy-authorization") {
             *proxy = curl_slist_append(*proxy, line.c_str());
             continue;
         }
         if (name == "host") {
             std::erase_if(serverLines, [](const std::string& l) {
-                return lower(trim(l.substr(0, l.find(':')))) == "host";
+                return rt::lcase(trim(l.substr(0, l.find(':')))) == "host";
             });
         }
         serverLines.push_back(line);
@@ -131,7 +99,7 @@ CurlHttpComponent::~CurlHttpComponent() {
 }
 
 std::string CurlHttpComponent::authorization() {
-    return "Basic " + base64(user_ + ":" + password_);
+    return "Basic " + base64Encode(user_ + ":" + password_);
 }
 
 std::string CurlHttpComponent::host() {
@@ -169,7 +137,7 @@ void CurlHttpComponent::setAction(HttpAction action) {
 void CurlHttpComponent::checkAddress() const {
     const std::size_t schemeEnd = url_.find("://");
     const std::string scheme =
-        schemeEnd == std::string::npos ? "" : lower(url_.substr(0, schemeEnd));
+        schemeEnd == std::string::npos ? "" : rt::lcase(url_.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https") {
         rt::raise(kHttpBadScheme, "only http and https addresses can be fetched");
     }
@@ -407,7 +375,7 @@ void CurlHttpComponent::headerLine(std::string line) {
         return;
     const bool hasLocation =
         std::any_of(pendingHeaders_.begin(), pendingHeaders_.end(),
-                    [](const auto& h) { return lower(h.first) == "location"; });
+                    [](const auto& h) { return rt::lcase(h.first) == "location"; });
     following_ = status_ >= 300 && status_ < 400 && hasLocation;
     if (following_)
         return;  // libcurl goes on to the next address

@@ -1,17 +1,13 @@
 #include "skv/platform/wallpaper/desktop_detection.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
+
+#include "runtime/text.h"
 
 namespace skv {
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string value(const Environment& env, const char* name) {
     const auto it = env.find(name);
@@ -19,7 +15,7 @@ std::string value(const Environment& env, const char* name) {
 }
 
 Desktop desktopFromToken(std::string token) {
-    token = lower(token);
+    token = rt::lcase(token);
     // DESKTOP_SESSION may be a path to the session file.
     if (const auto slash = token.rfind('/'); slash != std::string::npos)
         token = token.substr(slash + 1);
@@ -93,7 +89,7 @@ Desktop desktopFromEnvironment(const Environment& env) {
         if (const Desktop d = desktopFromToken(value(env, name)); d != Desktop::Unknown)
             return d;
     }
-    if (lower(value(env, "KDE_FULL_SESSION")) == "true")
+    if (rt::lcase(value(env, "KDE_FULL_SESSION")) == "true")
         return Desktop::Kde;
     return Desktop::Unknown;
 }
@@ -137,7 +133,7 @@ std::vector<std::string> parseBusNames(const std::string& reply) {
 }
 
 bool withoutX11(const Environment& env) {
-    const bool wayland = lower(value(env, "XDG_SESSION_TYPE")) == "wayland" ||
+    const bool wayland = rt::lcase(value(env, "XDG_SESSION_TYPE")) == "wayland" ||
                          !value(env, "WAYLAND_DISPLAY").empty();
     return wayland || value(env, "DISPLAY").empty();
 }

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "skv/core/base64.h"
 
 #include <array>
 #include <cstdint>
