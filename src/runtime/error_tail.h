@@ -3,6 +3,11 @@
 // raises a runtime error, the routine's handler is asked what to do. Retry
 // goes on with the next step (what the failed step would have stored is not
 // stored); Cancel makes the routine return.
+//
+// A step that stores a struct returned by a call that can fail stores it from
+// a local (`const T got = call(); target = got;`): assigned straight from the
+// call, GCC at -O2 may treat the call as the target's first write and drop
+// the target's earlier value, which the routine still reads after a Retry.
 
 #include <functional>
 #include <utility>

@@ -9,9 +9,16 @@ void gettimezone(SkvContext& ctx, Dialogs& dialogs, TimeZoneSource& source) {
     ZoneStateRecord& zone = ctx.ZoneState;
 
     // A read that fails and is answered with Retry leaves the report at its
-    // start value, the unknown state, so the fallback zone is taken.
+    // start value, the unknown state, so the fallback zone is taken. The
+    // report is copied from a local only once the read has returned: with the
+    // call's result assigned straight to it, GCC at -O2 counts the call as
+    // the report's first write, drops its start values and leaves it
+    // undefined when the read throws.
     ZoneReport report;
-    if (!tail.run([&] { report = source.read(); }))
+    if (!tail.run([&] {
+            const ZoneReport read = source.read();
+            report = read;
+        }))
         return;
 
     if (report.state == kTimeZoneIdInvalid)
