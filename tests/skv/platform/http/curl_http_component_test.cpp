@@ -188,7 +188,7 @@ TEST_F(RealFetch, CredentialsInTheAddressWorkAndNeverShow) {
     get("http://ann:secret@127.0.0.1:" + closed + "/day.gif");
     EXPECT_EQ(ctx.retrieveStatus, "WINSOCKERROR");
     EXPECT_EQ(ctx.retrieveMessage, "WINSOCK error: 10061. Connection refused" +
-                                       suffix("http://ann:***@127.0.0.1:" + closed + "/day.gif"));
+                                       suffix("http://***@127.0.0.1:" + closed + "/day.gif"));
     EXPECT_EQ(ctx.retrieveMessage.find("secret"), std::string::npos);
 }
 
