@@ -50,7 +50,7 @@ void MessageLog::createqxmessage(const std::string& kind, const std::string& tex
             // The log itself cannot be written: reporting that through the log
             // again would never end.
             std::cerr << "skv: cannot write the message log " << path() << ": " << e.description()
-                      << ". The message was: " << text << std::endl;
+                      << ". The message was: " << blankControlCharacters(text) << std::endl;
             return;
         }
         reportingFailure_ = true;

@@ -172,7 +172,7 @@ void HttpGet::onHeader(const std::string& field, const std::string& value) {
     } catch (const rt::RuntimeError&) {
         // A size beyond 32 bits or not a number: the progress text keeps the
         // size it had.
-        std::cerr << "skv: ignoring the Content-Length \"" << value
+        std::cerr << "skv: ignoring the Content-Length \"" << blankControlCharacters(value)
                   << "\" of the download: it is not a whole number of at most 2147483647"
                   << std::endl;
     }

@@ -6,6 +6,7 @@
 
 #include "runtime/runtime_error.h"
 #include "skv/app/update/update_rules.h"
+#include "skv/core/outside_text.h"
 
 namespace skv {
 
@@ -16,7 +17,8 @@ const char* const kInvalidPictureText =
     "web page.  Automatic updates are disabled until this is corrected.";
 
 void warn(const std::string& sentence) {
-    std::cerr << "skv: " << sentence << '\n';
+    // Sentences carry server texts and addresses: one line each.
+    std::cerr << "skv: " << blankControlCharacters(sentence) << '\n';
 }
 
 }  // namespace

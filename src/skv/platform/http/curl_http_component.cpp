@@ -344,11 +344,11 @@ void CurlHttpComponent::perform() {
         progress(true);
     if (std::optional<rt::RuntimeError> failure = failureOf(end)) {
         if (failure->number() == kHttpSecureChannel) {
-            std::cerr << "skv: the secure connection for the download failed: " << end.detail
-                      << std::endl;
+            std::cerr << "skv: the secure connection for the download failed: "
+                      << blankControlCharacters(end.detail) << std::endl;
         }
         if (failure->number() == kHttpDiskFull) {
-            std::cerr << "skv: " << end.detail << std::endl;
+            std::cerr << "skv: " << blankControlCharacters(end.detail) << std::endl;
             discardPartialFile();
         }
         throw *failure;
