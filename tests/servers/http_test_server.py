@@ -14,6 +14,14 @@ it is terminated. Paths:
   /stall           accepts the request and never answers
   /headers         200; the body lists the request header lines as received
   /big/<n>         200 with n bytes of body, sent in large blocks
+Hostile answers:
+  /reason/<text>   status 599 with the percent-decoded bytes as reason phrase
+  /drip            200 announcing 426 bytes, sent 2 bytes a second
+  /endless         200 without Content-Length, a body that never ends
+  /not-http        a line that is not HTTP at all, then the end of the connection
+  /redirect-to/<port>/<path>  302 to the same host name on another port
+  /host-check      200 when the Host line names this server's host and port,
+                   400 otherwise
 """
 
 import argparse
@@ -24,6 +32,8 @@ import ssl
 import struct
 import sys
 import threading
+import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BODY = b"".join(b"skyvane test body line %05d\n" % i for i in range(2000))
@@ -113,6 +123,41 @@ class Handler(BaseHTTPRequestHandler):
                 n = min(left, len(block))
                 self.wfile.write(block[:n])
                 left -= n
+        elif path.startswith("/reason/"):
+            reason = urllib.parse.unquote_to_bytes(path[len("/reason/"):])
+            self.wfile.write(b"HTTP/1.1 599 " + reason + b"\r\nContent-Length: 0\r\n\r\n")
+        elif path == "/drip":
+            self.send_response(200)
+            self.send_header("Content-Length", "426")
+            self.end_headers()
+            for _ in range(213):
+                if STOP.wait(1):
+                    break
+                self.wfile.write(b"GI")
+                self.wfile.flush()
+        elif path == "/endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            block = b"\0" * 65536
+            while not STOP.is_set():
+                self.wfile.write(block)  # ends when the client goes away
+        elif path == "/not-http":
+            self.wfile.write(b"SSH-2.0-OpenSSH_9.2p1\r\n")
+            self.close_connection = True
+        elif path.startswith("/redirect-to/"):
+            port, rest = path[len("/redirect-to/"):].split("/", 1)
+            self.send_response(302)
+            self.send_header("Location", "http://127.0.0.1:%s/%s" % (port, rest))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/host-check":
+            own = "127.0.0.1:%d" % self.server.server_address[1]
+            if self.headers.get("Host") == own:
+                self.send_body(200, BODY)
+            else:
+                self.send_body(400, b"wrong host", "text/plain")
         else:
             self.send_body(404, b"<html>not here</html>", "text/html")
 

@@ -1,5 +1,7 @@
 #include "tray_status.h"
 
+#include "skv/core/outside_text.h"
+
 namespace skv {
 
 namespace {
@@ -13,7 +15,8 @@ bool isContinuationByte(char c) {
 }  // namespace
 
 std::string cutTooltip(const std::string& tooltip) {
-    std::string shown = tooltip.substr(0, tooltip.find('\0'));
+    // The tooltip carries texts from servers: one line, no control characters.
+    std::string shown = blankControlCharacters(tooltip.substr(0, tooltip.find('\0')));
     if (shown.size() < kTooltipRecordBytes)
         return shown;
     // The record holds 64 bytes and the last one is always read as the end.

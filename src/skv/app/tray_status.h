@@ -10,7 +10,8 @@
 namespace skv {
 
 // The tooltip as the 64-byte tooltip record keeps it: the text up to its
-// first NUL, at most 63 bytes, never ending inside a UTF-8 sequence.
+// first NUL, at most 63 bytes, never ending inside a UTF-8 sequence, with
+// every control character made a blank.
 std::string cutTooltip(const std::string& tooltip);
 
 class TrayStatus {

@@ -5,6 +5,7 @@
 
 #include "runtime/runtime_error.h"
 #include "skv/core/atomic_file.h"
+#include "skv/core/outside_text.h"
 
 namespace skv {
 
@@ -15,6 +16,9 @@ std::string twoDigits(int v) {
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
+
+// The log may hold addresses and server texts: only its user reads it.
+constexpr mode_t kLogMode = 0600;
 
 }  // namespace
 
@@ -33,19 +37,20 @@ std::string MessageLog::formatEntry(const std::string& kind, const std::string& 
     std::string line = twoDigits(t.month) + separators_.date + twoDigits(t.day) + separators_.date +
                        year + " " + twoDigits(hour12) + separators_.time + twoDigits(t.minute) +
                        separators_.time + twoDigits(t.second) + (t.hour < 12 ? " AM" : " PM") +
-                       "- " + text + "\r\n";
-    return line + kind + "\r\n";
+                       "- " + blankControlCharacters(text) + "\r\n";
+    // Whatever the texts hold, the entry stays two lines.
+    return line + blankControlCharacters(kind) + "\r\n";
 }
 
 void MessageLog::createqxmessage(const std::string& kind, const std::string& text) {
     try {
-        replaceFileAtomically(path(), formatEntry(kind, text));
+        replaceFileAtomically(path(), formatEntry(kind, text), kLogMode);
     } catch (const rt::RuntimeError& e) {
         if (reportingFailure_) {
             // The log itself cannot be written: reporting that through the log
             // again would never end.
             std::cerr << "skv: cannot write the message log " << path() << ": " << e.description()
-                      << ". The message was: " << text << std::endl;
+                      << ". The message was: " << blankControlCharacters(text) << std::endl;
             return;
         }
         reportingFailure_ = true;

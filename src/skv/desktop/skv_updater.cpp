@@ -24,6 +24,8 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
            [this](const std::string& urlfile, const std::string& locfile) {
                httpget_.httpget(urlfile, locfile);
            },
-           ports_.settraystatus, ports_.writeurlfile}) {}
+           ports_.settraystatus, ports_.writeurlfile}) {
+    http_.setLimits(transferLimitsFromEnvironment());
+}
 
 }  // namespace skv

@@ -22,6 +22,7 @@ Skvfrm::Skvfrm()
     setObjectName(QStringLiteral("skvfrm"));
     setWindowTitle(QStringLiteral("Skyvane"));
     lblProgress_->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress_->setTextFormat(Qt::PlainText);
     lblProgress_->hide();
     timer1_.qtimer().setObjectName(QStringLiteral("Timer1"));
 

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace skv {
@@ -36,6 +37,16 @@ QtTrayIcon::~QtTrayIcon() {
         app->removeEventFilter(&clicks_);
 }
 
+QString QtTrayIcon::plainTooltip(const std::string& tooltip) {
+    const QString text = QString::fromStdString(tooltip);
+    // A tooltip that looks like markup is shown as rich text, where a
+    // server's "<img src=/dev/zero>" would be loaded. Such a text goes as
+    // escaped markup that shows exactly its characters.
+    if (Qt::mightBeRichText(text))
+        return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+    return text;
+}
+
 QIcon QtTrayIcon::loadIcon(const std::string& iconFile) {
     QImageReader reader(QString::fromStdString(iconFile));
     reader.setDecideFormatFromContent(true);
@@ -53,13 +64,13 @@ QIcon QtTrayIcon::loadIcon(const std::string& iconFile) {
 
 void QtTrayIcon::add(const std::string& iconFile, const std::string& tooltip) {
     tray_.setIcon(loadIcon(iconFile));
-    tray_.setToolTip(QString::fromStdString(tooltip));
+    tray_.setToolTip(plainTooltip(tooltip));
     tray_.show();
 }
 
 void QtTrayIcon::modify(const std::string& iconFile, const std::string& tooltip) {
     tray_.setIcon(loadIcon(iconFile));
-    tray_.setToolTip(QString::fromStdString(tooltip));
+    tray_.setToolTip(plainTooltip(tooltip));
 }
 
 void QtTrayIcon::remove() {

@@ -31,6 +31,8 @@ class QtTrayIcon : public QObject, public TrayIcon {
 
     // The picture a tray call shows for the file.
     static QIcon loadIcon(const std::string& iconFile);
+    // The tooltip as given to Qt: shown as plain text, never as markup.
+    static QString plainTooltip(const std::string& tooltip);
 
   signals:
     // The user asked for the tray menu (right button released).

@@ -100,6 +100,17 @@ const char* httpFailureText(std::int32_t number) {
         case kHttpSecureChannel:
             return "HTTP error: Secure connection failed; the server's certificate could not be "
                    "verified or the TLS handshake was refused";
+        case kHttpNotHttp:
+            return "HTTP error: The server's answer is not HTTP";
+        case kHttpBadAddress:
+            return "HTTP error: The address is not a valid URL (look for blanks, or a port "
+                   "above 65535)";
+        case kHttpTooLarge:
+            return "HTTP error: The file is larger than the download limit; the download was "
+                   "stopped and the partial file removed";
+        case kHttpDiskFull:
+            return "HTTP error: No room left to store the downloaded file (disk full or file "
+                   "size limit reached)";
         default:
             return nullptr;
     }
@@ -152,22 +163,6 @@ FailureText failuremessage(std::int32_t number, const std::string& address) {
     }
     result.message += addressSuffix(address);
     return result;
-}
-
-std::string redactAddress(const std::string& address) {
-    const std::size_t scheme = address.find("://");
-    if (scheme == std::string::npos)
-        return address;
-    const std::size_t authorityStart = scheme + 3;
-    const std::size_t authorityEnd = address.find_first_of("/?#", authorityStart);
-    const std::size_t at = address.rfind(
-        '@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd - 1);
-    if (at == std::string::npos || at < authorityStart)
-        return address;
-    const std::size_t colon = address.find(':', authorityStart);
-    if (colon == std::string::npos || colon > at)
-        return address;
-    return address.substr(0, colon + 1) + "***" + address.substr(at);
 }
 
 }  // namespace skv

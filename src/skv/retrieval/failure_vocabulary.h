@@ -16,6 +16,10 @@ enum HttpFailure : std::int32_t {
     kHttpInterrupted = 20302,       // transfer cut off
     kHttpCantOpenFile = 20303,      // the local file cannot be opened or written
     kHttpSecureChannel = 20310,     // TLS handshake or certificate check failed
+    kHttpNotHttp = 20311,           // the server's answer is not HTTP at all
+    kHttpBadAddress = 20312,        // the address cannot be read as a URL
+    kHttpTooLarge = 20313,          // the body is larger than the download limit
+    kHttpDiskFull = 20314,          // no room left to write the body
     kSocketTimedOut = 25061,        // 10060
     kSocketRefused = 25062,         // 10061
     kSocketReset = 25055,           // 10054
@@ -35,7 +39,7 @@ struct FailureText {
 std::string serverstatusmessage(const std::string& description);
 
 // Status word and message for any other transfer failure. The address is
-// shown as given; callers pass it through redactAddress first.
+// shown as given; callers pass it through maskAddressCredentials first.
 FailureText failuremessage(std::int32_t number, const std::string& address);
 
 // The text of a socket or resolver failure number; empty for any other.
@@ -43,9 +47,5 @@ std::string socketerrortext(std::int32_t number);
 
 // " (occurred in kelengineform/general/httpget while accessing <address>)"
 std::string addressSuffix(const std::string& address);
-
-// The address with the password of a "scheme://user:password@host" user part
-// replaced by "***", so that it can be shown and logged.
-std::string redactAddress(const std::string& address);
 
 }  // namespace skv

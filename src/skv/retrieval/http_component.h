@@ -39,10 +39,15 @@ class HttpComponent {
     virtual void setConfigured(bool on) = 0;
     virtual void setUrl(const std::string& url) = 0;
     virtual void setProxyConnectionType(std::int32_t type) = 0;
-    // true: the proxy host "*" means the system's proxy, "*user*password" the
-    // system's proxy with those credentials. false: the proxy host is a name.
+    // true: the proxy host "*" means the system's proxy, used with the
+    // automatic-proxy credentials when a user id is set. false: the proxy host
+    // is a name.
     virtual void setAutomaticProxy(bool on) = 0;
     virtual void setProxyHost(const std::string& host) = 0;
+    // Credentials for the system's proxy in automatic mode; an empty user id
+    // sends none.
+    virtual void setAutomaticProxyCredentials(const std::string& user,
+                                              const std::string& password) = 0;
     virtual void setProxyPort(std::int32_t port) = 0;
     virtual void setUser(const std::string& user) = 0;
     virtual void setPassword(const std::string& password) = 0;
@@ -50,11 +55,13 @@ class HttpComponent {
     virtual std::string authorization() = 0;
     // The host of the request address (with its port when it names one).
     virtual std::string host() = 0;
-    // Extra request header lines, each ended by CR LF.
+    // Extra request header lines, each ended by CR LF. A "Host:" line always
+    // names the host of the request it goes with, also after a redirection.
     virtual void setOtherHeaders(const std::string& lines) = 0;
     // The file that receives the body.
     virtual void setLocalFile(const std::string& path) = 0;
-    // Numeric setting applied to each transfer (-1: no overall time limit).
+    // Numeric setting applied to each transfer: a time limit in seconds for the
+    // whole transfer; -1 keeps the component's own limit.
     virtual void setTransferSetting(std::int32_t value) = 0;
     // Get performs the whole transfer and returns when it has ended; Reset
     // readies the component after a failure.

@@ -7,6 +7,7 @@
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
+#include "skv/core/outside_text.h"
 #include "skv/retrieval/checkdata.h"
 #include "skv/retrieval/failure_vocabulary.h"
 #include "skv/retrieval/pause.h"
@@ -68,11 +69,16 @@ void HttpGet::chooseProxy() {
     if (proxy.proxyAuto == rt::kTrue) {
         http.setAutomaticProxy(true);
         http.setProxyHost("*");
+        http.setAutomaticProxyCredentials("", "");
         return;
     }
     if (proxy.proxyType == 1) {
+        // The system's proxy with these credentials. They travel as two
+        // values: joined into one text they could not be told apart again
+        // when the user id holds a "*".
         http.setAutomaticProxy(true);
-        http.setProxyHost("*" + proxy.proxyUser + "*" + proxy.proxyPassword);
+        http.setProxyHost("*");
+        http.setAutomaticProxyCredentials(proxy.proxyUser, proxy.proxyPassword);
         return;
     }
     http.setAutomaticProxy(false);
@@ -124,8 +130,10 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
                           << resetFailure.description() << std::endl;
             }
             const std::int32_t n = e.number();
+            // retrieveMessage is shown in the tray and written to the log:
+            // nothing from the server or the address may break it into lines.
             if (n == kHttpServerStatus) {
-                ctx_.retrieveMessage = serverstatusmessage(e.description());
+                ctx_.retrieveMessage = blankControlCharacters(serverstatusmessage(e.description()));
                 ctx_.retrieveStatus = "SERVERERROR";
                 checkdata(locfile, ports_.log);
                 return;
@@ -141,9 +149,9 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
                 continue;
             }
             // The address is shown in the tray and the log: never with its password.
-            FailureText failure = failuremessage(n, redactAddress(urlfile));
+            FailureText failure = failuremessage(n, maskAddressCredentials(urlfile));
             ctx_.retrieveStatus = std::move(failure.status);
-            ctx_.retrieveMessage = std::move(failure.message);
+            ctx_.retrieveMessage = blankControlCharacters(failure.message);
             return;
         }
     }
@@ -151,8 +159,9 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
 }
 
 void HttpGet::onTransferError(std::int16_t code, const std::string& description) {
-    ports_.dialogs.messageBox("Error:  " + std::to_string(code) + " " + description, "Skyvane",
-                              BoxIcon::None, BoxButtons::Ok);
+    ports_.dialogs.messageBox(
+        "Error:  " + std::to_string(code) + " " + blankControlCharacters(description), "Skyvane",
+        BoxIcon::None, BoxButtons::Ok);
 }
 
 void HttpGet::onHeader(const std::string& field, const std::string& value) {
@@ -163,7 +172,7 @@ void HttpGet::onHeader(const std::string& field, const std::string& value) {
     } catch (const rt::RuntimeError&) {
         // A size beyond 32 bits or not a number: the progress text keeps the
         // size it had.
-        std::cerr << "skv: ignoring the Content-Length \"" << value
+        std::cerr << "skv: ignoring the Content-Length \"" << blankControlCharacters(value)
                   << "\" of the download: it is not a whole number of at most 2147483647"
                   << std::endl;
     }

@@ -67,6 +67,18 @@ TEST_F(LogFixture, KeepsOnlyTheLastEntry) {
               "03/07/2008 03:05:10 PM- Getconfig: second\r\n2\r\n");
 }
 
+TEST_F(LogFixture, AnEntryIsAlwaysTwoLinesThatOnlyTheUserCanRead) {
+    const fs::path file = dir.path() / "temp" / "message.dat";
+    skvtest::writeFile(file, "an older log left readable by everyone\r\n0\r\n");
+    fs::permissions(file, fs::perms(0644));
+    skv::MessageLog log(ctx, clock, {});
+    log.createqxmessage("1\n", "Getconfig: Server returned 599 Bad\rStuff\r\n0\x7f");
+    EXPECT_EQ(readFile(file),
+              "03/07/2008 03:05:09 PM- Getconfig: Server returned 599 Bad Stuff  0 "
+              "\r\n1 \r\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+}
+
 TEST_F(LogFixture, ReporterrorBuildsTheReportLogsKindThreeAndReturnsZero) {
     skv::MessageLog log(ctx, clock, {});
     EXPECT_EQ(log.reporterror("File not found", "HTTPFILE1", "general", "kelreaduserprefs"), 0);

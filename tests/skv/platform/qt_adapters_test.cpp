@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -242,6 +243,28 @@ TEST_F(QtAdapters, TrayEntryKeepsItsTooltipAndStaysWithoutAPicture) {
     EXPECT_EQ(tray->toolTip(), "Skyvane retrieve error- x");
     icon.remove();
     EXPECT_FALSE(tray->isVisible());
+}
+
+// What a tooltip label (automatic text format) shows for the tooltip.
+QString shownAsTooltip(const QString& tooltip) {
+    if (!Qt::mightBeRichText(tooltip))
+        return tooltip;
+    QTextDocument doc;
+    doc.setHtml(tooltip);
+    return doc.toPlainText();
+}
+
+TEST_F(QtAdapters, TooltipMarkupIsShownAsItsCharacters) {
+    QWidget window;
+    skv::QtTrayIcon icon(&window);
+    auto* tray = icon.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    for (const char* text : {"Skyvane retrieve error- Server returned 599 <img src=/dev/zero>",
+                             "<b>bold</b> &amp;  two blanks", "Skyvane"}) {
+        icon.modify(SKYVANE_ASSETS_DIR "/badcloud.ico", text);
+        EXPECT_EQ(shownAsTooltip(tray->toolTip()), QString::fromUtf8(text)) << text;
+        EXPECT_FALSE(tray->toolTip().contains("<img")) << text;
+    }
 }
 
 TEST_F(QtAdapters, WaitReturnsWhenAnEventArrives) {

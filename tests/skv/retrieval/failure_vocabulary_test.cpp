@@ -122,6 +122,15 @@ TEST(FailureMessage, StatusWordAndTextOfEveryKind) {
         {20310, "HTTPERROR",
          "HTTP error: Secure connection failed; the server's certificate could not be verified "
          "or the TLS handshake was refused"},
+        {20311, "HTTPERROR", "HTTP error: The server's answer is not HTTP"},
+        {20312, "HTTPERROR",
+         "HTTP error: The address is not a valid URL (look for blanks, or a port above 65535)"},
+        {20313, "HTTPERROR",
+         "HTTP error: The file is larger than the download limit; the download was stopped and "
+         "the partial file removed"},
+        {20314, "HTTPERROR",
+         "HTTP error: No room left to store the downloaded file (disk full or file size limit "
+         "reached)"},
         {25061, "WINSOCKERROR",
          "Connection timed out (10060).  Internet service down, slow internet response or "
          "possible invalid Proxy Server Information.  Try again later or correct proxy server "
@@ -156,20 +165,6 @@ TEST(FailureMessage, UnknownNumberGivesTwoBlanksBeforeTheSuffix) {
 
 TEST(FailureMessage, ExtremeNumbersDoNotOverflow) {
     EXPECT_EQ(failuremessage(INT32_MIN, "A").message.substr(0, 27), "WINSOCK error: -2147498649.");
-}
-
-TEST(RedactAddress, HidesOnlyThePassword) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"http://user:secret@host/p.gif", "http://user:***@host/p.gif"},
-        {"http://user:secret@host:8080/a@b", "http://user:***@host:8080/a@b"},
-        {"https://u:p@ss@host/x", "https://u:***@host/x"},
-        {"http://user@host/p.gif", "http://user@host/p.gif"},
-        {"http://host/p.gif?mail=a:b@c", "http://host/p.gif?mail=a:b@c"},
-        {"http://host:80/p.gif", "http://host:80/p.gif"},
-        {"host/p.gif", "host/p.gif"},
-        {"", ""},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(skv::redactAddress(in), out) << in;
 }
 
 }  // namespace

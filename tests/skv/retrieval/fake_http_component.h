@@ -38,6 +38,10 @@ class FakeHttpComponent : public skv::HttpComponent {
     }
     void setAutomaticProxy(bool on) override { record("automatic=" + flag(on)); }
     void setProxyHost(const std::string& host) override { record("proxyHost=" + host); }
+    void setAutomaticProxyCredentials(const std::string& user,
+                                      const std::string& password) override {
+        record("automaticProxyCredentials=" + user + "|" + password);
+    }
     void setProxyPort(std::int32_t port) override { record("proxyPort=" + std::to_string(port)); }
     void setUser(const std::string& user) override { record("user=" + user); }
     void setPassword(const std::string& password) override { record("password=" + password); }

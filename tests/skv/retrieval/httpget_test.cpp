@@ -88,16 +88,19 @@ TEST_F(HttpGetTest, ProxyModes) {
     const ProxyCase cases[] = {
         {"automatic wins over type 1 and a host",
          proxySettings("10.0.0.1", "proxy", 8080, "pu", "pp", -1, 1, -1),
-         {"automatic=true", "proxyHost=*"}},
+         {"automatic=true", "proxyHost=*", "automaticProxyCredentials=|"}},
         {"automatic 1 is not automatic",
          proxySettings("", "", 0, "pu", "pp", 1, 1, 0),
-         {"automatic=true", "proxyHost=*pu*pp"}},
+         {"automatic=true", "proxyHost=*", "automaticProxyCredentials=pu|pp"}},
         {"type 1 wins over a host",
          proxySettings("10.0.0.1", "", 8080, "pu", "pp", 0, 1, -1),
-         {"automatic=true", "proxyHost=*pu*pp"}},
+         {"automatic=true", "proxyHost=*", "automaticProxyCredentials=pu|pp"}},
         {"type 1 without credentials",
          proxySettings("", "", 0, "", "", 0, 1, 0),
-         {"automatic=true", "proxyHost=**"}},
+         {"automatic=true", "proxyHost=*", "automaticProxyCredentials=|"}},
+        {"type 1 with stars in the user id and password",
+         proxySettings("", "", 0, "dom*ann", "p*w", 0, 1, 0),
+         {"automatic=true", "proxyHost=*", "automaticProxyCredentials=dom*ann|p*w"}},
         {"manual address",
          proxySettings("10.0.0.1", "proxy", 8080, "", "", 0, 0, 0),
          {"automatic=false", "proxyHost=10.0.0.1", "proxyPort=8080", "read host",
@@ -263,11 +266,37 @@ TEST_F(HttpGetTest, TransferFailuresGetTheirWordAndTheAddressWithoutPassword) {
         EXPECT_EQ(context.retrieveMessage,
                   c.text +
                       " (occurred in kelengineform/general/httpget while accessing "
-                      "http://ann:***@pictures.example/day.gif)")
+                      "http://***@pictures.example/day.gif)")
             << c.number;
         const Calls actions =
             std::string(c.call) == "action=1" ? Calls{"action=1", "action=0"} : Calls{"action=0"};
         EXPECT_EQ(component.callsStartingWith("action="), actions) << c.number;
+    }
+}
+
+TEST_F(HttpGetTest, ControlCharactersOfTheServerAndTheAddressBecomeBlanks) {
+    struct Case {
+        const char* name;
+        std::int32_t number;
+        std::string description;
+        std::string url;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"CR and escape in the reason phrase", 20152, "599 Bad\rStuff\x1b[31m\x7f", kUrl,
+         "Server returned 599 Bad Stuff [31m "},
+        {"CR LF in the address", 25062, "refused", "http://pictures.example/a\r\nb\t.gif",
+         "WINSOCK error: 10061. Connection refused (occurred in kelengineform/general/httpget "
+         "while accessing http://pictures.example/a  b .gif)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        skvtest::FakeHttpComponent component;
+        component.failures = {{"action=1", c.number, c.description}};
+        skv::SkvContext context = ctx;
+        skv::HttpGet get(context, {component, dialogs, pump, clock, log, nullptr, nullptr});
+        get.httpget(c.url, locfile);
+        EXPECT_EQ(context.retrieveMessage, c.message);
     }
 }
 

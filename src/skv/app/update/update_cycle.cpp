@@ -6,6 +6,7 @@
 
 #include "runtime/runtime_error.h"
 #include "skv/app/update/update_rules.h"
+#include "skv/core/outside_text.h"
 
 namespace skv {
 
@@ -16,7 +17,8 @@ const char* const kInvalidPictureText =
     "web page.  Automatic updates are disabled until this is corrected.";
 
 void warn(const std::string& sentence) {
-    std::cerr << "skv: " << sentence << '\n';
+    // Sentences carry server texts and addresses: one line each.
+    std::cerr << "skv: " << blankControlCharacters(sentence) << '\n';
 }
 
 }  // namespace
@@ -97,16 +99,14 @@ void UpdateCycle::updatewallpaper() {
     installPicture(png);
 }
 
-rt::Int16 UpdateCycle::proxyPortForThisUpdate() {
+void UpdateCycle::notePortThatIsNotANumber() {
     const std::string& text = ctx_.userprefs.kelproxyport;
-    const ProxyPortReading reading = readProxyPort(text);
-    if (!reading.valid) {
-        const std::string note =
-            "Proxy port \"" + text + "\" is not a number; the proxy port is ignored.";
-        warn(note);
-        ports_.log.createqxmessage("1", note);
-    }
-    return reading.port;
+    if (readProxyPort(text).valid)
+        return;
+    const std::string note =
+        "Proxy port \"" + text + "\" is not a number; the proxy port is ignored.";
+    warn(note);
+    ports_.log.createqxmessage("1", note);
 }
 
 bool UpdateCycle::fetchPicture(bool& png) {
@@ -114,11 +114,14 @@ bool UpdateCycle::fetchPicture(bool& png) {
     std::string local = ctx_.tempPath + "temp.gif";
     const LocalDateTime time = ports_.clock.now();
     const rt::Int16 now = minuteOfDay(time.hour, time.minute);
-    ctx_.ProxySettings = proxySettingsFrom(ctx_.userprefs, proxyPortForThisUpdate());
+    ctx_.ProxySettings =
+        proxySettingsFrom(ctx_.userprefs, readProxyPort(ctx_.userprefs.kelproxyport).port);
 
     const std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    // An update that ends here leaves the log as it was.
     if (!hooks_.connect(address, kConnectLimitSeconds))
         return false;
+    notePortThatIsNotANumber();
 
     png = isPngAddress(address);
     if (png)

@@ -62,7 +62,8 @@ class UpdateCycle {
     // Steps up to the success report; false when the update ends there.
     bool fetchPicture(bool& png);
     void installPicture(bool png);
-    rt::Int16 proxyPortForThisUpdate();
+    // Logs that the proxy port of the preferences cannot be read.
+    void notePortThatIsNotANumber();
 
     SkvContext& ctx_;
     UpdatePorts ports_;

@@ -143,10 +143,18 @@ std::optional<rt::RuntimeError> failureOf(const TransferEnd& end) {
         case CURLE_PARTIAL_FILE:
             return rt::RuntimeError(kHttpInterrupted, d);
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return rt::RuntimeError(kHttpBadScheme, d);
+            // The address was checked before the transfer: a redirection to
+            // another scheme, or an answer without an HTTP status line.
+            if (end.responseCode >= 300 && end.responseCode < 400)
+                return rt::RuntimeError(kHttpBadScheme, d);
+            return rt::RuntimeError(kHttpNotHttp, d);
+        case CURLE_WEIRD_SERVER_REPLY:
+            return rt::RuntimeError(kHttpNotHttp, d);
         case CURLE_URL_MALFORMAT:
-            return rt::RuntimeError(kHttpNoServer, d);
+            return rt::RuntimeError(kHttpBadAddress, d);
         case CURLE_WRITE_ERROR:
+            if (end.fileErrno == ENOSPC || end.fileErrno == EDQUOT || end.fileErrno == EFBIG)
+                return rt::RuntimeError(kHttpDiskFull, d);
             return rt::RuntimeError(kHttpCantOpenFile, d);
         case CURLE_OUT_OF_MEMORY:
             return rt::RuntimeError(25056, d);

@@ -18,6 +18,7 @@ struct TransferEnd {
     long connectCode = 0;      // status of the proxy's answer to CONNECT
     bool bodyStarted = false;  // bytes of a successful response had arrived
     std::string detail;        // libcurl's error text
+    int fileErrno = 0;         // why writing the local file failed
 };
 
 // The failure a transfer ended with, or nothing when it succeeded. A status

@@ -1,9 +1,12 @@
 #include "curl_http_component.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
 #include "skv/core/base64.h"
+#include "skv/core/outside_text.h"
 #include "skv/platform/http/curl_failure.h"
 #include "skv/retrieval/failure_vocabulary.h"
 
@@ -51,10 +55,10 @@ class Finally {
 };
 
 // The extra header lines, split into those for the server and the
-// Proxy-Authorization lines for the proxy. Of several "Host:" lines only the
-// last one is kept.
+// Proxy-Authorization lines for the proxy. A "Host:" line is left out:
+// libcurl writes one for every request from the address it goes to, which
+// after a redirection to another port or scheme is no longer the first one.
 void splitHeaderLines(const std::string& text, curl_slist** server, curl_slist** proxy) {
-    std::vector<std::string> serverLines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -69,16 +73,25 @@ void splitHeaderLines(const std::string& text, curl_slist** server, curl_slist**
         const std::string name = rt::lcase(trim(line.substr(0, line.find(':'))));
         if (name == "proxy-authorization") {
             *proxy = curl_slist_append(*proxy, line.c_str());
-            continue;
+        } else if (name != "host") {
+            *server = curl_slist_append(*server, line.c_str());
         }
-        if (name == "host") {
-            std::erase_if(serverLines, [](const std::string& l) {
-                return rt::lcase(trim(l.substr(0, l.find(':')))) == "host";
-            });
-        }
-        serverLines.push_back(line);
     }
-    for (const std::string& line : serverLines) *server = curl_slist_append(*server, line.c_str());
+}
+
+// The failure for an address libcurl cannot take apart.
+rt::RuntimeError addressFailure(CURLUcode rc) {
+    switch (rc) {
+        case CURLUE_NO_HOST:
+            return {kHttpNoServer, "the address names no server"};
+        case CURLUE_BAD_SCHEME:
+        case CURLUE_UNSUPPORTED_SCHEME:
+        case CURLUE_NO_SCHEME:
+            return {kHttpBadScheme, "only http and https addresses can be fetched"};
+        default:
+            return {kHttpBadAddress,
+                    std::string("the address is not a valid URL: ") + curl_url_strerror(rc)};
+    }
 }
 
 }  // namespace
@@ -158,6 +171,8 @@ void CurlHttpComponent::checkAddress() const {
     if (hostPart != nullptr)
         curl_free(hostPart);
     curl_url_cleanup(url);
+    if (rc != CURLUE_OK)
+        throw addressFailure(rc);
     if (!hasHost)
         rt::raise(kHttpNoServer, "the address names no server");
 }
@@ -181,7 +196,11 @@ void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHe
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, stallSeconds_);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, transferSetting_ > 0 ? long(transferSetting_) : 0L);
+    // A server that sends a few bytes now and then is never stalled: the
+    // whole transfer has its own bound.
+    const long seconds = transferSetting_ > 0 ? std::min(long(transferSetting_), limits_.maxSeconds)
+                                              : limits_.maxSeconds;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Skyvane/1.0");
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -203,17 +222,10 @@ void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHe
         if (proxy.kind == SystemProxy::Kind::Proxy) {
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.address.c_str());
         }
-        // "*user*password": the system's proxy with these credentials.
-        if (proxyHost_.size() > 1 && proxyHost_[0] == '*') {
-            const std::string rest = proxyHost_.substr(1);
-            const std::size_t star = rest.find('*');
-            proxyUser_ = rest.substr(0, star);
-            proxyPassword_ = star == std::string::npos ? "" : rest.substr(star + 1);
-            if (!proxyUser_.empty()) {
-                curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser_.c_str());
-                curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str());
-                curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-            }
+        if (!proxyUser_.empty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser_.c_str());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str());
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
         }
         curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel);
     } else if (!proxyHost_.empty() && proxyPort_ > 0) {
@@ -240,6 +252,11 @@ void CurlHttpComponent::perform() {
         rt::raise(kHttpCantOpenFile,
                   "cannot open " + localFile_ + " for writing: " + std::strerror(errno));
     }
+
+    struct stat opened {};
+    fileRemovable_ = ::fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
+    fileDevice_ = opened.st_dev;
+    fileInode_ = opened.st_ino;
 
     CURL* easy = static_cast<CURL*>(easy_);
     CURLM* multi = static_cast<CURLM*>(multi_);
@@ -290,8 +307,15 @@ void CurlHttpComponent::perform() {
             pumpEvents(false);
         }
     }
-    if (callbackFailure_)
-        std::rethrow_exception(callbackFailure_);
+    if (callbackFailure_) {
+        try {
+            std::rethrow_exception(callbackFailure_);
+        } catch (const rt::RuntimeError& e) {
+            if (e.number() == kHttpTooLarge)
+                discardPartialFile();
+            throw;
+        }
+    }
 
     TransferEnd end;
     end.code = CURLE_OK;
@@ -315,15 +339,42 @@ void CurlHttpComponent::perform() {
     if (end.code == CURLE_WRITE_ERROR && fileError_ != 0) {
         end.detail = "cannot write " + localFile_ + ": " + std::strerror(fileError_);
     }
+    end.fileErrno = fileError_;
     if (end.code == CURLE_OK)
         progress(true);
     if (std::optional<rt::RuntimeError> failure = failureOf(end)) {
         if (failure->number() == kHttpSecureChannel) {
-            std::cerr << "skv: the secure connection for the download failed: " << end.detail
-                      << std::endl;
+            std::cerr << "skv: the secure connection for the download failed: "
+                      << blankControlCharacters(end.detail) << std::endl;
+        }
+        if (failure->number() == kHttpDiskFull) {
+            std::cerr << "skv: " << blankControlCharacters(end.detail) << std::endl;
+            discardPartialFile();
         }
         throw *failure;
     }
+}
+
+void CurlHttpComponent::discardPartialFile() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+    // Only the regular file this transfer opened, never what the path may
+    // name by now (a device, another file put in its place).
+    struct stat now {};
+    if (fileRemovable_ && ::lstat(localFile_.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+        now.st_dev == fileDevice_ && now.st_ino == fileInode_) {
+        ::unlink(localFile_.c_str());
+    }
+}
+
+void CurlHttpComponent::refuseBody(std::int64_t bytes) {
+    const std::string text = "the download of " +
+                             blankControlCharacters(maskAddressCredentials(url_)) + " is larger (" +
+                             std::to_string(bytes) + " bytes) than the limit of " +
+                             std::to_string(limits_.maxBodyBytes) + " bytes";
+    std::cerr << "skv: " << text << "; it was stopped" << std::endl;
+    throw rt::RuntimeError(kHttpTooLarge, text);
 }
 
 void CurlHttpComponent::pumpEvents(bool force) {
@@ -381,6 +432,17 @@ void CurlHttpComponent::headerLine(std::string line) {
         return;  // libcurl goes on to the next address
     finalHeadersDone_ = true;
     writingBody_ = status_ >= 200 && status_ < 300;
+    if (writingBody_) {
+        for (const auto& [field, value] : pendingHeaders_) {
+            if (rt::lcase(field) != "content-length")
+                continue;
+            errno = 0;
+            char* end = nullptr;
+            const long long announced = std::strtoll(value.c_str(), &end, 10);
+            if (errno == ERANGE || (end != value.c_str() && announced > limits_.maxBodyBytes))
+                refuseBody(errno == ERANGE ? std::numeric_limits<std::int64_t>::max() : announced);
+        }
+    }
     if (events_ != nullptr) {
         for (const auto& [field, value] : pendingHeaders_) events_->onHeader(field, value);
         events_->onStartTransfer();
@@ -401,6 +463,8 @@ std::size_t CurlHttpComponent::body(const char* data, std::size_t bytes) {
     // Bodies of redirections and of error answers do not go into the file.
     if (!writingBody_)
         return bytes;
+    if (bodyBytes_ + static_cast<std::int64_t>(bytes) > limits_.maxBodyBytes)
+        refuseBody(bodyBytes_ + static_cast<std::int64_t>(bytes));
     if (std::fwrite(data, 1, bytes, file_) != bytes) {
         fileError_ = errno;
         return 0;

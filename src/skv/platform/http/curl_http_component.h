@@ -4,6 +4,8 @@
 // thread's pending events are handled, and the component's events are
 // delivered from libcurl's header and write callbacks.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "skv/core/ports.h"
 #include "skv/platform/http/system_proxy.h"
+#include "skv/platform/http/transfer_limits.h"
 #include "skv/retrieval/http_component.h"
 
 namespace skv {
@@ -28,6 +31,8 @@ class CurlHttpComponent : public HttpComponent {
     // A transfer that receives nothing for this long (also while connecting)
     // ends as a connection time-out. 60 seconds unless set.
     void setStallSeconds(long seconds) { stallSeconds_ = seconds; }
+    // The bounds of every transfer.
+    void setLimits(const TransferLimits& limits) { limits_ = limits; }
     // Certificate authorities to trust instead of the system's (tests).
     void setCaFile(std::string path) { caFile_ = std::move(path); }
 
@@ -38,6 +43,11 @@ class CurlHttpComponent : public HttpComponent {
     void setProxyConnectionType(std::int32_t type) override { connectionType_ = type; }
     void setAutomaticProxy(bool on) override { automaticProxy_ = on; }
     void setProxyHost(const std::string& host) override { proxyHost_ = host; }
+    void setAutomaticProxyCredentials(const std::string& user,
+                                      const std::string& password) override {
+        proxyUser_ = user;
+        proxyPassword_ = password;
+    }
     void setProxyPort(std::int32_t port) override { proxyPort_ = port; }
     void setUser(const std::string& user) override { user_ = user; }
     void setPassword(const std::string& password) override { password_ = password; }
@@ -48,8 +58,9 @@ class CurlHttpComponent : public HttpComponent {
     std::string host() override;
     void setOtherHeaders(const std::string& lines) override { otherHeaders_ = lines; }
     void setLocalFile(const std::string& path) override { localFile_ = path; }
-    // A value above 0 limits a whole transfer to that many seconds; -1 (what
-    // the fetch writes) sets no overall limit.
+    // A value above 0 limits a whole transfer to that many seconds, never
+    // beyond the limit of setLimits; -1 (what the fetch writes) keeps that
+    // limit.
     void setTransferSetting(std::int32_t value) override { transferSetting_ = value; }
     void setAction(HttpAction action) override;
 
@@ -58,6 +69,9 @@ class CurlHttpComponent : public HttpComponent {
     void checkAddress() const;
     void configure(void* easy, void* headers, void* proxyHeaders);
     void pumpEvents(bool force);
+    // Closes the local file and removes what a refused body left in it.
+    void discardPartialFile();
+    [[noreturn]] void refuseBody(std::int64_t bytes);
 
     static std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -78,23 +92,28 @@ class CurlHttpComponent : public HttpComponent {
     std::int32_t proxyPort_ = 0;
     std::string user_;
     std::string password_;
+    std::string proxyUser_;
+    std::string proxyPassword_;
     std::string otherHeaders_;
     std::string localFile_;
     std::int32_t transferSetting_ = -1;
     long stallSeconds_ = 60;
+    TransferLimits limits_;
     std::string caFile_;
 
     // One transfer.
     bool busy_ = false;
     std::FILE* file_ = nullptr;
+    // The local file as opened, when it is a regular file that may be removed.
+    bool fileRemovable_ = false;
+    dev_t fileDevice_ = 0;
+    ino_t fileInode_ = 0;
     int fileError_ = 0;
     long status_ = 0;
     std::string reason_;
     bool following_ = false;
     bool finalHeadersDone_ = false;
     std::int64_t reportedBytes_ = -1;
-    std::string proxyUser_;
-    std::string proxyPassword_;
     std::vector<std::pair<std::string, std::string>> pendingHeaders_;
     bool writingBody_ = false;
     bool bodyStarted_ = false;

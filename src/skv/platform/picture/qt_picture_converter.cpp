@@ -64,6 +64,13 @@ StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
     }
     QImageWriter writer(&file, "bmp");
     if (!writer.write(picture_)) {
+        if (file.error() != QFileDevice::NoError) {
+            // The writer only says "Unknown error" when the file refused the
+            // bytes. After a write error commit() leaves the old bitmap in
+            // place and names the cause (disk full, file too large).
+            file.commit();
+            return StepOutcome::failure(file.errorString().toStdString());
+        }
         file.cancelWriting();
         return StepOutcome::failure(writer.errorString().toStdString());
     }

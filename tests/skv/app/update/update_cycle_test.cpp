@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -375,15 +376,21 @@ struct PortCase {
     bool noted;
 };
 
-TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedOnce) {
+TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBeforeTheFetch) {
     const PortCase cases[] = {
         {"8080", 8080, false}, {" 3128 ", 3128, false}, {"", 0, false},   {"   ", 0, false},
         {"abc", 0, true},      {"40000", 0, true},      {"80x", 0, true}, {"-1", -1, false},
     };
-    hostFound = [](const std::string&) { return false; };  // keep the note as the last entry
+    std::optional<LogEntry> duringFetch;
+    server = [&](const std::string&) {
+        if (fs::exists(logPath()))
+            duringFetch = lastLog();
+        ctx.retrieveStatus = "OK";
+    };
     for (const PortCase& c : cases) {
         SCOPED_TRACE("port '" + c.text + "'");
         fs::remove(logPath());
+        duringFetch.reset();
         ctx.userprefs.kelproxyport = c.text;
         ctx.ProxySettings.proxyPort = 999;
         testing::internal::CaptureStderr();
@@ -393,13 +400,25 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedOnce) 
         if (c.noted) {
             const std::string note =
                 "Proxy port \"" + c.text + "\" is not a number; the proxy port is ignored.";
-            EXPECT_EQ(lastLog(), (LogEntry{note, "1"}));
+            EXPECT_EQ(duringFetch, (LogEntry{note, "1"}));
             EXPECT_NE(err.find(note), std::string::npos);
         } else {
-            EXPECT_FALSE(fs::exists(logPath()));
-            EXPECT_EQ(err, "");
+            EXPECT_EQ(duringFetch, std::nullopt);
+            EXPECT_EQ(err.find("Proxy port"), std::string::npos) << err;
         }
     }
+}
+
+TEST_F(UpdateFixture, ProxyPortNoteIsNotWrittenWhenTheHostIsNotFound) {
+    hostFound = [](const std::string&) { return false; };
+    ctx.userprefs.kelproxyport = "abc";
+    testing::internal::CaptureStderr();
+    cycle->forceUpdate();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctx.ProxySettings.proxyPort, 0);
+    EXPECT_TRUE(fetched.empty());
+    // The update ended at the pre-check: the log is left as it was.
+    EXPECT_FALSE(fs::exists(logPath()));
 }
 
 // --- updates never overlap ----------------------------------------------------

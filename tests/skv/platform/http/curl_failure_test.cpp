@@ -18,6 +18,12 @@ skv::TransferEnd ended(CURLcode code, long osErrno = 0, long status = 0, std::st
     return {code, osErrno, status, std::move(reason), connectCode, bodyStarted, "libcurl text"};
 }
 
+skv::TransferEnd writeFailed(int fileErrno) {
+    skv::TransferEnd end = ended(CURLE_WRITE_ERROR, 0, 200, "OK", 0, true);
+    end.fileErrno = fileErrno;
+    return end;
+}
+
 TEST(CurlFailure, MapsTransferEndsOntoFailureNumbers) {
     const Case cases[] = {
         {"success", ended(CURLE_OK, 0, 200, "OK"), 0, ""},
@@ -42,9 +48,16 @@ TEST(CurlFailure, MapsTransferEndsOntoFailureNumbers) {
          "libcurl text"},
         {"body cut off", ended(CURLE_PARTIAL_FILE, 0, 200, "OK", 0, true), 20302, "libcurl text"},
         {"empty reply", ended(CURLE_GOT_NOTHING), 25053, "libcurl text"},
-        {"bad scheme", ended(CURLE_UNSUPPORTED_PROTOCOL), 20154, "libcurl text"},
-        {"malformed address", ended(CURLE_URL_MALFORMAT), 20153, "libcurl text"},
+        {"redirection to another scheme", ended(CURLE_UNSUPPORTED_PROTOCOL, 0, 302, "Found"), 20154,
+         "libcurl text"},
+        {"answer without a status line", ended(CURLE_UNSUPPORTED_PROTOCOL), 20311, "libcurl text"},
+        {"answer libcurl cannot read", ended(CURLE_WEIRD_SERVER_REPLY), 20311, "libcurl text"},
+        {"malformed address", ended(CURLE_URL_MALFORMAT), 20312, "libcurl text"},
         {"file not writable", ended(CURLE_WRITE_ERROR), 20303, "libcurl text"},
+        {"disk full", writeFailed(ENOSPC), 20314, "libcurl text"},
+        {"quota exhausted", writeFailed(EDQUOT), 20314, "libcurl text"},
+        {"file size limit", writeFailed(EFBIG), 20314, "libcurl text"},
+        {"file write denied", writeFailed(EACCES), 20303, "libcurl text"},
         {"certificate", ended(CURLE_PEER_FAILED_VERIFICATION), 20310, "libcurl text"},
         {"handshake", ended(CURLE_SSL_CONNECT_ERROR), 20310, "libcurl text"},
         {"anything else", ended(CURLE_BAD_CONTENT_ENCODING), 25053, "libcurl text"},

@@ -4,7 +4,9 @@
 #include "skv/platform/http/curl_http_component.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -188,7 +190,7 @@ TEST_F(RealFetch, CredentialsInTheAddressWorkAndNeverShow) {
     get("http://ann:secret@127.0.0.1:" + closed + "/day.gif");
     EXPECT_EQ(ctx.retrieveStatus, "WINSOCKERROR");
     EXPECT_EQ(ctx.retrieveMessage, "WINSOCK error: 10061. Connection refused" +
-                                       suffix("http://ann:***@127.0.0.1:" + closed + "/day.gif"));
+                                       suffix("http://***@127.0.0.1:" + closed + "/day.gif"));
     EXPECT_EQ(ctx.retrieveMessage.find("secret"), std::string::npos);
 }
 
@@ -220,6 +222,59 @@ TEST_F(RealFetch, FailuresBeforeAnyAnswer) {
         fetch.httpget(c.url, c.file);
         EXPECT_EQ(ctx.retrieveStatus, c.status);
         EXPECT_EQ(ctx.retrieveMessage, c.text + suffix(c.url));
+    }
+}
+
+// Writing the body fails for want of room: /dev/full answers every write
+// with ENOSPC, and a file size limit (with SIGXFSZ ignored) with EFBIG.
+TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
+    const std::string text =
+        "HTTP error: No room left to store the downloaded file (disk full or file size limit "
+        "reached)";
+    const std::string url = server->url("/ok");
+    ctx.retrieveStatus.clear();
+    fetch.httpget(url, "/dev/full");
+    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+    EXPECT_EQ(ctx.retrieveMessage, text + suffix(url));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // never removed
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    get(url);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+    EXPECT_EQ(ctx.retrieveMessage, text + suffix(url));
+    // The partial file is removed so that it holds no room.
+    EXPECT_FALSE(std::filesystem::exists(locfile));
+}
+
+TEST(TransferLimits, SettingsFromTheEnvironment) {
+    struct Case {
+        const char* seconds;
+        const char* bytes;
+        long maxSeconds;
+        std::int64_t maxBytes;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 300, 100LL * 1024 * 1024},
+        {"5", "2048", 5, 2048},
+        {"", "0", 300, 100LL * 1024 * 1024},
+        {"-3", "12MB", 300, 100LL * 1024 * 1024},
+        {"99999999999999999999", "8000000000", 300, 8000000000LL},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const skv::TransferLimits limits = skv::transferLimitsFrom([&c](const char* name) {
+            return std::string(name) == "SKYVANE_MAX_TRANSFER_SECONDS" ? c.seconds : c.bytes;
+        });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(limits.maxSeconds, c.maxSeconds) << (c.seconds ? c.seconds : "unset");
+        EXPECT_EQ(limits.maxBodyBytes, c.maxBytes) << (c.bytes ? c.bytes : "unset");
     }
 }
 
@@ -370,6 +425,20 @@ TEST_F(ProxiedFetch, TypeOneModeUsesTheSystemProxyWithTheGivenCredentials) {
             EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
         }
     }
+}
+
+TEST_F(ProxiedFetch, TypeOneModeKeepsAStarInTheUserId) {
+    // The test server as the system's proxy: its /headers shows what the
+    // proxy was sent.
+    ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(server->port()));
+    ctx.ProxySettings.proxyType = 1;
+    ctx.ProxySettings.proxyUser = "dom*ann";
+    ctx.ProxySettings.proxyPassword = "p*w";
+    get(server->url("/headers"));
+    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    // base64 of "dom*ann:p*w"
+    EXPECT_NE(written().find("Proxy-Authorization: Basic ZG9tKmFubjpwKnc=\r\n"), std::string::npos)
+        << written();
 }
 
 TEST_F(ProxiedFetch, ManualModeWithoutProxyIgnoresTheEnvironment) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -175,6 +177,25 @@ TEST_F(PictureFixture, NewBitmapReplacesTheFileSoALinkKeepsThePreviousPicture) {
     ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
     EXPECT_EQ(skvtest::readFile(at("shown.bmp")), first);
     EXPECT_EQ(readBack("temp.bmp").size(), QSize(50, 20));
+}
+
+// A file size limit (SIGXFSZ ignored) makes the write fail with EFBIG, as a
+// full disk does with ENOSPC: the reason names it.
+TEST_F(PictureFixture, AFailedBitmapWriteSaysWhy) {
+    skvtest::writeFile(at("p.png"), encode(gradient(), "png"));
+    ASSERT_TRUE(pictures.load(at("p.png")).ok);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const skv::StepOutcome written = pictures.writeBitmap(at("temp.bmp"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.reason, "File too large");
+    EXPECT_FALSE(fs::exists(at("temp.bmp")));
 }
 
 struct SniffCase {
