@@ -19,6 +19,7 @@ enum DbError : std::int32_t {
     kErrInvalidArgument = 3001,  // a seek with a bad comparison or key count
     kErrNoCurrentIndex = 3019,   // Seek without a current index
     kErrNoCurrentRecord = 3021,
+    kErrDuplicateKey = 3022,        // the change would duplicate a key of a unique index
     kErrFileNotFound = 3024,        // could not find the file
     kErrReadOnly = 3027,            // database or object is read-only
     kErrObjectNotFound = 3078,      // table not found

@@ -1,8 +1,9 @@
 #pragma once
 // Seek on a Jet table: a lookup from key to row, built by one scan of the
 // table on first use and kept for the program's run, per file version,
-// table, index and number of keys. Keys compare without regard to case and
-// ignore trailing blanks; the row found is the first in index order.
+// table, index and number of keys. Text keys compare without regard to case
+// and ignore trailing blanks, number keys by their value; the row found is
+// the first in index order.
 
 #include <memory>
 #include <string>
@@ -32,9 +33,12 @@ class Lookup {
     std::vector<LookupEntry> entries_;
 };
 
-// The key text of one seek: the normalized keys joined by a separator that
-// no key holds.
-std::string lookupKey(const std::vector<std::string>& keys);
+// The key text of one seek: each key converted to the type of its column,
+// as the engine compares keys ("01" finds 1 in a number column), normalized
+// and joined by a separator that no key holds. A key that is not a number
+// for a number column raises 3464.
+std::string lookupKey(const JetTable& table, const IndexDesc& index,
+                      const std::vector<std::string>& keys);
 
 // fileVersion names the file's state (path, inode, size, modification time),
 // so a changed file never meets the lookup of its old content.

@@ -106,7 +106,7 @@ class JetRecordset final : public Recordset {
         }
         auto lookup = jet::lookupFor(session_->version(), *table_, index, keys.size());
         row_.reset();
-        if (const jet::RowRef* ref = lookup->find(jet::lookupKey(keys)))
+        if (const jet::RowRef* ref = lookup->find(jet::lookupKey(*table_, index, keys)))
             row_ = table_->readRow(*ref);
         noMatch_ = !row_;
     }

@@ -95,6 +95,10 @@ void Connection::raise(int rc, const std::string& what) const {
         case SQLITE_AUTH:
             fail(kErrCantOpen, "The database engine cannot use the file " + quoted(path_) + where);
         case SQLITE_CONSTRAINT:
+            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+                fail(kErrDuplicateKey,
+                     "The change would give two records one key in " + quoted(path_) + where);
+            }
             fail(kErrDataTypeMismatch,
                  "The change breaks a rule of the database " + quoted(path_) + where);
         default:

@@ -12,6 +12,7 @@
 // Every table, column and index name put into SQL comes from the file's own
 // catalogue and is quoted; values always travel as bound parameters.
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@
 #include "column_type.h"
 #include "errors.h"
 #include "names.h"
+#include "runtime/numeric.h"
+#include "runtime/runtime_error.h"
 #include "sqlite_connection.h"
 #include "store.h"
 
@@ -125,10 +128,10 @@ class SqliteRecordset final : public Recordset {
                                           std::to_string(index_->keyColumns.size()) +
                                           " keys, not " + std::to_string(keys.size()) + ".");
         }
+        std::vector<Value> typed;
+        for (std::size_t i = 0; i < keys.size(); ++i) typed.push_back(keyForColumn(i, keys[i]));
         Statement& st = seekStatement(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            st.bindText(static_cast<int>(i + 1), trimmedKey(keys[i]));
-        }
+        for (std::size_t i = 0; i < typed.size(); ++i) st.bind(static_cast<int>(i + 1), typed[i]);
         editing_ = false;
         pending_.clear();
         readRow(st);
@@ -230,6 +233,36 @@ class SqliteRecordset final : public Recordset {
         fail(kErrItemNotFound, "Item " + quoted(name) +
                                    " not found in this collection: the table " + quoted(table_) +
                                    " has no such column (" + where + ").");
+    }
+
+    // A seek key converted to the type of its index column, as the engine
+    // compares keys: "01" finds 1 in a number column; a key that is not a
+    // number there raises 3464.
+    Value keyForColumn(std::size_t k, const std::string& key) const {
+        const ColumnInfo& column = columns_[index_->keyColumns[k]];
+        const bool whole = column.type.kind == ColumnType::Int16 ||
+                           column.type.kind == ColumnType::Int32 ||
+                           column.type.kind == ColumnType::Boolean;
+        const bool fraction =
+            column.type.kind == ColumnType::Single || column.type.kind == ColumnType::Double;
+        if (!whole && !fraction)
+            return trimmedKey(key);
+        double number = 0;
+        try {
+            number = rt::textToDouble(key);
+        } catch (const rt::RuntimeError&) {
+            fail(kErrDataTypeMismatch, "Data type mismatch in criteria expression: the key \"" +
+                                           key + "\" is not a number, and the column " +
+                                           quoted(column.name) + " of the index " +
+                                           quoted(index_->name) + " of " + quoted(table_) +
+                                           " holds numbers.");
+        }
+        if (whole) {
+            const double rounded = rt::roundHalfEven(number);
+            if (std::fabs(rounded) < 9.2e18)
+                return static_cast<std::int64_t>(rounded);
+        }
+        return number;
     }
 
     Statement& seekStatement(std::size_t keyCount) {

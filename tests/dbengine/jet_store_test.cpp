@@ -344,6 +344,24 @@ TEST(JetStore, AccessSampleFiles) {
          text("def")},
         {"jet-samples/indexTestV1997.mdb", "Table1", "PrimaryKey", {"2"}, "data", text("baz11-2")},
         {"jet-samples/indexTestV2000.mdb", "Table1", "id", {"3"}, "data", text("baz13")},
+        // Number keys compare by value, as the column's type: a text that is
+        // not a number is refused.
+        {"jet-samples/indexTestV2000.mdb", "Table1", "id", {"03"}, "data", text("baz13")},
+        {"jet-samples/indexTestV2000.mdb", "Table1", "id", {" 3.0 "}, "data", text("baz13")},
+        {"jet-samples/indexTestV1997.mdb",
+         "Table1",
+         "PrimaryKey",
+         {"002"},
+         "data",
+         text("baz11-2")},
+        {"jet-samples/compIndexTestV2000.mdb",
+         "Table1",
+         "CD_AGENTE",
+         {"0108"},
+         "DC_AGENTE",
+         text("def")},
+        {"jet-samples/indexTestV2000.mdb", "Table1", "id", {"three"}, "data", Error{3464, "id"}},
+        {"jet/zip.mdb", "zips", "zipindex", {"501"}, "zip", NoMatch{}},
         // Compound indexes, whole and by their first column, and a
         // relationship's index.
         {"jet-samples/testIndexPropertiesV2000.mdb",

@@ -34,6 +34,7 @@ CREATE UNIQUE INDEX "cities/Primarykey" ON cities (name COLLATE NOCASE, state CO
 CREATE TABLE counties (name TEXT(50), state TEXT(2), countyfips SMALLINT, latitude SINGLE,
   longtitude SINGLE, flooddirection SMALLINT, tidestation TEXT(50), tidestationstate TEXT(2));
 CREATE UNIQUE INDEX "counties/primarykey" ON counties (name COLLATE NOCASE, state COLLATE NOCASE);
+CREATE INDEX "counties/byfips" ON counties (countyfips);
 CREATE TABLE zips (zip TEXT(5), latitude SINGLE, longitude SINGLE, flooddirection SMALLINT,
   tidestation TEXT(50), tidestationstate TEXT(2));
 CREATE UNIQUE INDEX "zips/zipindex" ON zips (zip COLLATE NOCASE);

@@ -158,6 +158,29 @@ TEST_F(SqliteStore, SeekAndReadCases) {
          "zip",
          Error{3001, "zipindex"}},
         {"no keys", "zips", "zipindex", "=", {}, "zip", Error{3001, "zipindex"}},
+        {"number key with a leading zero",
+         "counties",
+         "byfips",
+         "=",
+         {"083"},
+         "state",
+         Value{std::string("GA")}},
+        {"number key written as a fraction",
+         "counties",
+         "byfips",
+         "=",
+         {" 25.0 "},
+         "state",
+         Value{std::string("FL")}},
+        {"number key without a record", "counties", "byfips", "=", {"26"}, "name", NoMatch{}},
+        {"text key on a number column",
+         "counties",
+         "byfips",
+         "=",
+         {"eighty-three"},
+         "name",
+         Error{3464, "countyfips"}},
+        {"text column keeps its leading zeros", "zips", "zipindex", "=", {"501"}, "zip", NoMatch{}},
     };
     auto db = open();
     for (const auto& c : cases) {
@@ -268,6 +291,22 @@ TEST_F(SqliteStore, WritesThatDoNotFitAreRefusedAndNothingIsStored) {
         EXPECT_NE(raised.description.find(c.column), std::string::npos) << raised.description;
         rs->update();  // nothing pending: nothing written
     }
+    rs->close();
+    db->close();
+    EXPECT_EQ(dbtest::fileBytes(file_), before);
+}
+
+TEST_F(SqliteStore, AnUpdateThatDuplicatesAUniqueKeyIsRefusedWith3022) {
+    const std::string before = dbtest::fileBytes(file_);
+    auto db = open(false);
+    auto rs = db->openRecordset("counties");
+    rs->setIndex("primarykey");
+    rs->seek("=", {"Dade County", "FL"});
+    rs->edit();
+    rs->setField("state", Value{std::string("GA")});
+    const auto raised = raisedBy([&] { rs->update(); });
+    EXPECT_EQ(raised.number, 3022) << raised.description;
+    EXPECT_NE(raised.description.find(file_.string()), std::string::npos) << raised.description;
     rs->close();
     db->close();
     EXPECT_EQ(dbtest::fileBytes(file_), before);

@@ -1,5 +1,7 @@
 #include "connect.h"
 
+#include <cstdint>
+
 #include "runtime/runtime_error.h"
 #include "skv/retrieval/pause.h"
 #include "skv/suntime/procerror.h"
@@ -45,6 +47,11 @@ std::string connectHostName(const std::string& address) {
 bool connect(const std::string& address, rt::Int16 limit, ConnectPorts ports) {
     rt::ErrorTail tail = procErrorTail(ports.dialogs, "tabs", "general", "connect");
     const long long start = wholeSeconds(ports.clock.now());
+    // The wall clock alone would let a clock set back during the wait keep
+    // polling for as long as it was set back; the tick counter ends the wait
+    // after limit + 1 seconds, the longest the wall clock allows.
+    const std::uint32_t startTick = ports.clock.tickCount();
+    const long long tickLimitMs = (static_cast<long long>(limit) + 1) * 1000;
     const std::string host = connectHostName(address);
     if (!tail.run(standardText([&] { ports.lookup.setHostName(host); })))
         return false;
@@ -57,6 +64,9 @@ bool connect(const std::string& address, rt::Int16 limit, ConnectPorts ports) {
             return true;
         ports.pump.waitForEvents(kPollMs);
         if (wholeSeconds(ports.clock.now()) - start > limit)
+            return false;
+        const std::uint32_t ticked = ports.clock.tickCount() - startTick;
+        if (static_cast<long long>(ticked) >= tickLimitMs)
             return false;
     }
 }

@@ -22,8 +22,9 @@ std::string connectHostName(const std::string& address);
 
 // True when the host of the address gets an address within `limit` whole
 // seconds of the wall clock; false when it does not, or when the user
-// cancels the procedure error dialog after a failure. Waits in the event
-// pump between polls instead of spinning.
+// cancels the procedure error dialog after a failure. Whatever the wall
+// clock does, the wait ends once limit + 1 seconds have passed on the tick
+// counter. Waits in the event pump between polls instead of spinning.
 bool connect(const std::string& address, rt::Int16 limit, ConnectPorts ports);
 
 }  // namespace skv

@@ -128,6 +128,36 @@ TEST_F(ConnectTest, GivesUpWhenMoreWholeSecondsThanTheLimitHavePassed) {
     }
 }
 
+TEST_F(ConnectTest, AClockSetBackDuringTheWaitEndsItOnTheTickCounter) {
+    // Set back an hour (end of daylight saving time), or a day by hand: the
+    // wall clock alone would poll for as long again.
+    for (const long long backMs : {3600 * 1000LL, 86400 * 1000LL}) {
+        lookup.readsUntilFound = -1;
+        CalendarClock wall;
+        wall.epochMs = 1204902309000LL;
+        AdvancingPump waits(wall);
+        bool setBack = false;
+        waits.onWait = [&] {
+            if (!setBack && waits.waitedMs >= 3000) {
+                wall.epochMs -= backMs;
+                setBack = true;
+            }
+        };
+        EXPECT_FALSE(
+            skv::connect("http://nothing.invalid/x.gif", 10, {lookup, waits, wall, dialogs}));
+        EXPECT_TRUE(setBack);
+        EXPECT_EQ(waits.waitedMs, 11000) << backMs;
+    }
+}
+
+TEST_F(ConnectTest, EndsOnTheWallClockWhenTheTickCounterStandsStill) {
+    lookup.readsUntilFound = -1;
+    clock.epochMs = 1204902309000LL;
+    clock.ticksFrozen = true;
+    EXPECT_FALSE(check("http://nothing.invalid/x.gif"));
+    EXPECT_EQ(pump.waitedMs, 11000);
+}
+
 TEST_F(ConnectTest, FailedWriteRetryGoesOnPolling) {
     lookup.writeFailures = {6};
     lookup.readsUntilFound = 1;
