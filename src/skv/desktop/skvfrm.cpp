@@ -82,6 +82,11 @@ bool Skvfrm::takeInstanceLock() {
     }
     switch (instanceLock_.acquire(folder + kLockFileName)) {
         case SingleInstanceLock::Outcome::Held:
+            if (!instanceLock_.why().empty()) {
+                std::cerr << "skv: the lock file does not name this process ("
+                          << instanceLock_.why() << "); other programs cannot reach it"
+                          << std::endl;
+            }
             return true;
         case SingleInstanceLock::Outcome::HeldByOther:
             std::cerr << "skv: Skyvane is already running for this user";

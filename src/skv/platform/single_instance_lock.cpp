@@ -36,6 +36,8 @@ SingleInstanceLock::~SingleInstanceLock() {
 }
 
 SingleInstanceLock::Outcome SingleInstanceLock::acquire(const std::string& path) {
+    why_.clear();
+    holder_ = 0;
     // O_NONBLOCK: a FIFO planted under the name must not hang the start.
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
