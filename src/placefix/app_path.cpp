@@ -1,21 +1,23 @@
 #include "app_path.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
+#include <iostream>
 
 #include "runtime/runtime_error.h"
+#include "skv/platform/app_folder.h"
 
 namespace placefix {
 
-std::string programFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        rt::raise(rt::kPathNotFound, "cannot find the program's own file: " + ec.message());
+std::string appPath() {
+    const std::string program = skv::programFolder();
+    if (program.empty())
+        rt::raise(rt::kPathNotFound, "cannot find the program's own file.");
+    const skv::AppPathChoice choice =
+        skv::chooseAppPath(program, [](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : choice.problems) {
+        std::cerr << "placefix: " << problem << std::endl;
     }
-    return exe.parent_path().string();
+    return choice.appPath;
 }
 
 }  // namespace placefix

@@ -25,7 +25,7 @@ int report(const std::string& description) {
 
 int main() {
     try {
-        const std::string appPath = placefix::programFolder();
+        const std::string appPath = placefix::appPath();
         if (::chdir(appPath.c_str()) != 0) {
             return report("cannot make '" + appPath +
                           "' the current folder: " + std::strerror(errno) + ".");

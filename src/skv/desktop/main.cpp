@@ -48,7 +48,13 @@ int main(int argc, char** argv) {
 
     skv::Skvfrm skvfrm;
     endOnSignals(skvfrm);
-    if (!skvfrm.load())
-        return 0;
-    return QApplication::exec();
+    switch (skvfrm.load()) {
+        case skv::Skvfrm::LoadOutcome::Running:
+            return QApplication::exec();
+        case skv::Skvfrm::LoadOutcome::Ended:
+            return 0;
+        case skv::Skvfrm::LoadOutcome::AlreadyRunning:
+            break;
+    }
+    return 1;
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
 #include "skv/app/preference_stage.h"
@@ -36,11 +37,6 @@ Skvfrm::Skvfrm()
     quitit_->setObjectName(QStringLiteral("quitit"));
     exitit_->setObjectName(QStringLiteral("exitit"));
 
-    ctx_.appPath = programFolder();
-    if (ctx_.appPath.empty()) {
-        ctx_.appPath = QCoreApplication::applicationDirPath().toStdString();
-    }
-
     connect(&timer1_.qtimer(), &QTimer::timeout, this, &Skvfrm::onTimer1Tick);
     connect(&tray_, &QtTrayIcon::menuRequested, this, [this](const QPoint& pos) {
         // Opened from the event loop, not from inside the tray's own handler.
@@ -58,17 +54,63 @@ Skvfrm::Skvfrm()
 
 Skvfrm::~Skvfrm() = default;
 
-bool Skvfrm::load() {
+Skvfrm::LoadOutcome Skvfrm::load() {
+    // Before anything is written: a second skv of the same user would undo
+    // the first one's settings and fight over its files.
+    if (!takeInstanceLock())
+        return LoadOutcome::AlreadyRunning;
+    findAppPath();
+
     SystemTimeZone zone;
     if (runPreferenceStage(ctx_, {log_, dialogs_, clock_, zone}) == StageResult::End) {
-        return false;
+        return LoadOutcome::Ended;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         std::cerr << "skv: no system tray is running yet; the icon appears when one starts"
                   << std::endl;
     }
     frame_.startup();
+    return LoadOutcome::Running;
+}
+
+bool Skvfrm::takeInstanceLock() {
+    const std::string folder = folders_.systemTempPath();
+    if (folder.empty()) {
+        std::cerr << "skv: without a private working folder there is no single-instance lock; "
+                     "a second Skyvane of this user would not be noticed"
+                  << std::endl;
+        return true;
+    }
+    switch (instanceLock_.acquire(folder + kLockFileName)) {
+        case SingleInstanceLock::Outcome::Held:
+            if (!instanceLock_.why().empty()) {
+                std::cerr << "skv: the lock file does not name this process ("
+                          << instanceLock_.why() << "); other programs cannot reach it"
+                          << std::endl;
+            }
+            return true;
+        case SingleInstanceLock::Outcome::HeldByOther:
+            std::cerr << "skv: Skyvane is already running for this user";
+            if (instanceLock_.holder() > 0)
+                std::cerr << " (process " << instanceLock_.holder() << ")";
+            std::cerr << "; this second start ends without changing anything." << std::endl;
+            return false;
+        case SingleInstanceLock::Outcome::Unavailable:
+            std::cerr << "skv: cannot take the single-instance lock (" << instanceLock_.why()
+                      << "); a second Skyvane of this user would not be noticed" << std::endl;
+            return true;
+    }
     return true;
+}
+
+void Skvfrm::findAppPath() {
+    std::string program = programFolder();
+    if (program.empty())
+        program = QCoreApplication::applicationDirPath().toStdString();
+    const AppPathChoice choice =
+        chooseAppPath(program, [](const char* name) { return std::getenv(name); });
+    for (const std::string& problem : choice.problems) std::cerr << "skv: " << problem << std::endl;
+    ctx_.appPath = choice.appPath;
 }
 
 void Skvfrm::unload() {

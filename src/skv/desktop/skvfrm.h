@@ -17,6 +17,7 @@
 #include "skv/platform/qt_event_pump.h"
 #include "skv/platform/qt_tray_icon.h"
 #include "skv/platform/qt_update_timer.h"
+#include "skv/platform/single_instance_lock.h"
 #include "skv/platform/sodium_password_protector.h"
 #include "skv/platform/system_clock.h"
 
@@ -32,9 +33,14 @@ class Skvfrm : public QWidget {
     Skvfrm();
     ~Skvfrm() override;
 
-    // The load event: the preference stage, then the start-up frame. False
-    // when the program is to end at once (no preference record, run flag 0).
-    bool load();
+    enum class LoadOutcome {
+        Running,         // start-up completed: the event loop takes over
+        Ended,           // ended at start (no preference record, run flag 0)
+        AlreadyRunning,  // another skv of this user runs; nothing was changed
+    };
+    // The load event: the single-instance lock and the application folder,
+    // then the preference stage and the start-up frame.
+    LoadOutcome load();
     // The unload event: saves the settings and removes the icon when start-up
     // has completed; later calls do nothing.
     void unload();
@@ -45,6 +51,8 @@ class Skvfrm : public QWidget {
     QLabel& lblProgress() { return *lblProgress_; }
 
   private:
+    bool takeInstanceLock();
+    void findAppPath();
     void showTrayMenu(const QPoint& pos);
     void onTimer1Tick();
     void forceUpdate();
@@ -60,6 +68,7 @@ class Skvfrm : public QWidget {
     PosixProcessFolders folders_;
     SodiumPasswordProtector protector_;
     PosixProgramEnd end_;
+    SingleInstanceLock instanceLock_;
     SkvFrame frame_;
 
     QLabel* lblProgress_;

@@ -1,6 +1,5 @@
 #include "posix_process_folders.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,12 @@
 namespace skv {
 
 std::string PosixProcessFolders::systemTempPath() {
-    return privateTempFolder();
+    // Found once: the single-instance lock needs it before start-up does.
+    if (!tempPathFound_) {
+        tempPath_ = privateTempFolder();
+        tempPathFound_ = true;
+    }
+    return tempPath_;
 }
 
 bool PosixProcessFolders::setCurrentFolder(const std::string& path, std::string& why) {
@@ -26,18 +30,6 @@ bool PosixProcessFolders::isWritableFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-std::string programFolder() {
-    char buf[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0)
-        return {};
-    std::string exe(buf, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.find_last_of('/');
-    if (slash == std::string::npos)
-        return {};
-    return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
 }  // namespace skv

@@ -2,6 +2,7 @@
 // The process's folders on this system.
 
 #include "skv/app/process_ports.h"
+#include "skv/platform/app_folder.h"
 
 namespace skv {
 
@@ -10,10 +11,10 @@ class PosixProcessFolders : public ProcessFolders {
     std::string systemTempPath() override;
     bool setCurrentFolder(const std::string& path, std::string& why) override;
     bool isWritableFolder(const std::string& path) override;
-};
 
-// The folder that holds the running program file (resolved, no trailing
-// separator), or the empty text when the system does not say.
-std::string programFolder();
+  private:
+    std::string tempPath_;
+    bool tempPathFound_ = false;
+};
 
 }  // namespace skv

@@ -1,0 +1,317 @@
+#include "app_folder.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string octal(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+    return buf;
+}
+
+bool canWrite(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string homeFolder(const EnvLookup& env) {
+    if (const char* home = env("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return {};
+}
+
+// Makes each missing folder of path with mode 0700.
+bool makeFolders(const std::string& path, std::string& why) {
+    for (std::size_t pos = 1; pos != std::string::npos;) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            why = "cannot create " + part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Size and modification time: enough to tell a file changed since it was
+// seen, as every writer (the database engine, placefix, an editor) moves it.
+struct Stamp {
+    long long size = -1;
+    long long mtimeNs = -1;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+struct Copied {
+    Stamp installed;  // the installed file when it was copied
+    Stamp copy;       // the copy right after copying
+};
+using CopiesRecord = std::map<std::string, Copied>;
+
+// One line per file: installed size and time, copy size and time, name.
+CopiesRecord readRecord(const std::string& file) {
+    CopiesRecord record;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Copied c;
+        std::string name;
+        if (fields >> c.installed.size >> c.installed.mtimeNs >> c.copy.size >> c.copy.mtimeNs &&
+            fields.get() == ' ' && std::getline(fields, name) && !name.empty()) {
+            record[name] = c;
+        }
+    }
+    return record;
+}
+
+bool writeRecord(const std::string& file, const CopiesRecord& record, std::string& why) {
+    const std::string tmp = file + ".new";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        for (const auto& [name, c] : record) {
+            out << c.installed.size << ' ' << c.installed.mtimeNs << ' ' << c.copy.size << ' '
+                << c.copy.mtimeNs << ' ' << name << '\n';
+        }
+        out.flush();
+        if (!out) {
+            why = "cannot write " + tmp;
+            return false;
+        }
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        why = "cannot replace " + file + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Copies src to dest through a private sibling renamed into place, so a
+// reader never sees half a file and dest is never a planted link's target.
+bool copyFile(const std::string& src, const std::string& dest, std::string& why) {
+    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        why = "cannot read " + src + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string tmp = dest + ".copy-XXXXXX";
+    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (out < 0) {
+        why = "cannot create a file beside " + dest + ": " + std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            why = "cannot read " + src + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                why = "cannot write " + tmp + ": " + std::strerror(errno);
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && ::fsync(out) != 0) {
+        why = "cannot write " + tmp + ": " + std::strerror(errno);
+        ok = false;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        why = "cannot write " + tmp + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) {
+        why = "cannot create " + dest + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+// The data files of the installed copy, relative to it.
+std::vector<std::string> installedDataFiles(const std::string& installed) {
+    std::vector<std::string> files;
+    for (const char* icon : {"goodcloud.ico", "badcloud.ico"}) {
+        if (stampOf(installed + "/" + icon).size >= 0)
+            files.emplace_back(icon);
+    }
+    std::error_code ec;
+    const fs::path database = fs::path(installed) / "database";
+    for (fs::recursive_directory_iterator it(database, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string rel = it->path().lexically_relative(installed).string();
+        if (rel.find('\n') == std::string::npos)
+            files.push_back(rel);
+    }
+    return files;
+}
+
+}  // namespace
+
+std::string programFolder() {
+    char buf[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0)
+        return {};
+    std::string exe(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+std::string userAppFolderPath(const EnvLookup& env) {
+    std::string data;
+    if (const char* xdg = env("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        data = xdg;
+    } else if (const std::string home = homeFolder(env); !home.empty()) {
+        data = home + "/.local/share";
+    } else {
+        return {};
+    }
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    return data + "/skyvane";
+}
+
+std::string prepareUserAppFolder(const std::string& folder) {
+    std::string why;
+    if (!makeFolders(folder, why))
+        return why;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            return "the user application folder " + folder + " is not a real folder (a link?)";
+        return "cannot open the user application folder " + folder + ": " + std::strerror(errno);
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statted)
+        return "cannot examine the user application folder " + folder;
+    if (st.st_uid != ::geteuid()) {
+        return "the user application folder " + folder + " belongs to another user (uid " +
+               std::to_string(st.st_uid) + "); it is not used, as its databases could be planted";
+    }
+    if ((st.st_mode & 077) != 0) {
+        return "the user application folder " + folder + " has mode " + octal(st.st_mode) +
+               ", open to other users; it is not used (make it private with chmod 700 " + folder +
+               ")";
+    }
+    return {};
+}
+
+std::vector<std::string> fillFromInstalledCopy(const std::string& installed,
+                                               const std::string& userFolder) {
+    std::vector<std::string> problems;
+    const std::string recordFile = userFolder + "/" + kCopiesRecord;
+    CopiesRecord record = readRecord(recordFile);
+    bool changed = false;
+    for (const std::string& rel : installedDataFiles(installed)) {
+        const std::string src = installed + "/" + rel;
+        const std::string dest = userFolder + "/" + rel;
+        const Stamp now = stampOf(src);
+        const Stamp mine = stampOf(dest);
+        bool copy = false;
+        if (mine.size < 0) {
+            struct stat st {};
+            if (::lstat(dest.c_str(), &st) == 0)
+                continue;  // something else of the user's under that name: theirs
+            copy = true;
+        } else if (auto it = record.find(rel); it != record.end()) {
+            // Unchanged since copied, and the installed file is newer data.
+            copy = it->second.copy == mine && !(it->second.installed == now);
+        }
+        if (!copy)
+            continue;
+        std::string why;
+        const std::string destFolder = fs::path(dest).parent_path().string();
+        if (!makeFolders(destFolder, why) || !copyFile(src, dest, why)) {
+            problems.push_back(why);
+            continue;
+        }
+        record[rel] = {now, stampOf(dest)};
+        changed = true;
+    }
+    std::string why;
+    if (changed && !writeRecord(recordFile, record, why))
+        problems.push_back(why);
+    if (!makeFolders(userFolder + "/temp", why))
+        problems.push_back(why);
+    return problems;
+}
+
+AppPathChoice chooseAppPath(const std::string& programFolder, const EnvLookup& env) {
+    AppPathChoice choice;
+    choice.appPath = programFolder;
+    const bool installedCopy =
+        ::access((programFolder + "/" + kInstalledCopyMarker).c_str(), F_OK) == 0;
+    if (!installedCopy && canWrite(programFolder))
+        return choice;
+
+    const std::string folder = userAppFolderPath(env);
+    std::string refusal = folder.empty() ? "neither XDG_DATA_HOME nor a home folder is known"
+                                         : prepareUserAppFolder(folder);
+    if (!refusal.empty()) {
+        choice.problems.push_back(refusal);
+        choice.problems.push_back("the program folder " + programFolder +
+                                  " is used as it is, read-only: the message log and changes to "
+                                  "the databases cannot be saved");
+        return choice;
+    }
+    choice.problems = fillFromInstalledCopy(programFolder, folder);
+    choice.appPath = folder;
+    choice.perUser = true;
+    return choice;
+}
+
+AppPathChoice chooseAppPath() {
+    return chooseAppPath(programFolder(), [](const char* name) { return std::getenv(name); });
+}
+
+}  // namespace skv
