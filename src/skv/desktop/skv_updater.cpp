@@ -1,6 +1,7 @@
 #include "skv/desktop/skv_updater.h"
 
 #include "dbengine/dbengine.h"
+#include "skv/platform/wallpaper/wallpaper_files.h"
 #include "skv/retrieval/connect.h"
 
 namespace skv {
@@ -14,6 +15,7 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                      [this](const std::string& caption) {
                          ports_.lblProgress.setText(QString::fromStdString(caption));
                      }}),
+      pictures_(ports_.maxPicturePixels, &ports_.pump),
       wallpaper_(commands_),
       cycle_(
           ctx,
@@ -25,5 +27,9 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                httpget_.httpget(urlfile, locfile);
            },
            ports_.settraystatus, ports_.writeurlfile}) {}
+
+void SkvUpdater::removeLeftoverPictures() {
+    skv::removeLeftoverPictures(ctx_.tempPath, wallpaper_.inUse());
+}
 
 }  // namespace skv

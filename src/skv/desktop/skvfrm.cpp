@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
+#include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
 #include "skv/platform/timezone/system_timezone.h"
@@ -52,7 +54,10 @@ Skvfrm::Skvfrm()
                            [this](const std::string& status, const std::string& tooltip) {
                                frame_.trayStatus().settraystatus(status, tooltip);
                            },
-                           [this] { frame_.urlFile().writeurlfile(); }});
+                           [this] { frame_.urlFile().writeurlfile(); },
+                           readLimitsFile(
+                               limitsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+                               .maxPicturePixels()});
 }
 
 Skvfrm::~Skvfrm() = default;
@@ -71,11 +76,18 @@ bool Skvfrm::load() {
 }
 
 void Skvfrm::unload() {
+    removeLeftovers();
     frame_.shutdown();
 }
 
 void Skvfrm::endSkyvane() {
+    removeLeftovers();
     frame_.exitit();
+}
+
+void Skvfrm::removeLeftovers() {
+    if (frame_.started())
+        updater_->removeLeftoverPictures();
 }
 
 void Skvfrm::showTrayMenu(const QPoint& pos) {

@@ -1,6 +1,7 @@
 #include "curl_http_component.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "runtime/text.h"
 #include "skv/core/base64.h"
 #include "skv/platform/http/curl_failure.h"
+#include "skv/platform/working_files.h"
 #include "skv/retrieval/failure_vocabulary.h"
 
 namespace skv {
@@ -235,10 +237,14 @@ void CurlHttpComponent::perform() {
     if (multi_ == nullptr || easy_ == nullptr)
         rt::raise(rt::kOutOfMemory);
     checkAddress();
-    std::FILE* file = std::fopen(localFile_.c_str(), "wb");
+    // A new file: a link planted under the name is replaced, not followed.
+    std::string why;
+    const int fd = createWorkingFile(localFile_, why);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (file == nullptr) {
-        rt::raise(kHttpCantOpenFile,
-                  "cannot open " + localFile_ + " for writing: " + std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        rt::raise(kHttpCantOpenFile, why.empty() ? "cannot open " + localFile_ : why);
     }
 
     CURL* easy = static_cast<CURL*>(easy_);

@@ -275,7 +275,7 @@ TEST(RootWindowWallpaper, BitmapFromTheUpdateBecomesTheRootPicture) {
     skvtest::TempDir dir;
     const std::string png = (dir.path() / "in.png").string();
     ASSERT_TRUE(banner().save(QString::fromStdString(png), "png"));
-    skv::QtPictureConverter pictures;
+    skv::QtPictureConverter pictures(skv::ProgramLimits{}.maxPicturePixels());
     ASSERT_TRUE(pictures.load(png).ok);
     const std::string bmp = (dir.path() / "temp.bmp").string();
     ASSERT_TRUE(pictures.writeBitmap(bmp).ok);
