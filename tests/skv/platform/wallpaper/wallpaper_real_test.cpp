@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "skv/app/limits_file.h"
 #include "skv/platform/picture/qt_picture_converter.h"
 #include "skv/platform/wallpaper/desktop_commands.h"
 #include "skv/platform/wallpaper/desktop_wallpaper_setter.h"
