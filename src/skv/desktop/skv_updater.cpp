@@ -1,6 +1,7 @@
 #include "skv/desktop/skv_updater.h"
 
 #include "dbengine/dbengine.h"
+#include "skv/platform/off_thread.h"
 #include "skv/platform/wallpaper/wallpaper_files.h"
 #include "skv/retrieval/connect.h"
 
@@ -16,7 +17,13 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                          ports_.lblProgress.setText(QString::fromStdString(caption));
                      }}),
       pictures_(ports_.maxPicturePixels, &ports_.pump),
-      wallpaper_(commands_),
+      // Reading and scaling a large bitmap for the root window takes seconds.
+      wallpaper_(commands_,
+                 [this](const std::string& bmpPath) {
+                     return runOffThread(&ports_.pump, [&bmpPath] {
+                         return DesktopWallpaperSetter::paintBitmapOnRoot(bmpPath);
+                     });
+                 }),
       cycle_(
           ctx,
           {ports_.timer1, ports_.dialogs, ports_.clock, ports_.log, pictures_, wallpaper_, saturl_},

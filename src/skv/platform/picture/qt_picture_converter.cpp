@@ -6,11 +6,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
-#include <chrono>
-#include <future>
 #include <mutex>
 #include <vector>
 
+#include "skv/platform/off_thread.h"
 #include "skv/platform/picture/picture_format.h"
 #include "skv/platform/picture/picture_header.h"
 #include "skv/platform/working_files.h"
@@ -18,8 +17,6 @@
 namespace skv {
 
 namespace {
-
-constexpr int kPumpSliceMs = 20;
 
 QString qPath(const std::string& path) {
     return QString::fromStdString(path);
@@ -72,16 +69,6 @@ QtPictureConverter::QtPictureConverter(std::uint64_t maxPixels, EventPump* pump)
     installWarningCollector();
 }
 
-StepOutcome QtPictureConverter::offThread(const std::function<StepOutcome()>& work) {
-    if (pump_ == nullptr)
-        return work();
-    std::future<StepOutcome> done = std::async(std::launch::async, work);
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        pump_->waitForEvents(kPumpSliceMs);
-    }
-    return done.get();
-}
-
 StepOutcome QtPictureConverter::convertPng(const std::string& pngPath, const std::string& gifPath) {
     if (sniffPictureFile(pngPath) == PictureFormat::Unknown) {
         return StepOutcome::failure(pngPath + " is not a GIF, JPEG, PNG or BMP picture");
@@ -106,7 +93,7 @@ StepOutcome QtPictureConverter::load(const std::string& path) {
         return StepOutcome::failure(path + ": " + header.problem);
 
     QImage image;
-    const StepOutcome decoded = offThread([&] {
+    const StepOutcome decoded = runOffThread(pump_, [&] {
         QImageReader reader(qPath(path), qtFormatName(header.format));
         std::vector<std::string> warnings;
         decodeWarnings = &warnings;
@@ -134,7 +121,7 @@ StepOutcome QtPictureConverter::load(const std::string& path) {
 StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
     if (picture_.isNull())
         return StepOutcome::failure("no picture is loaded");
-    return offThread([this, &bmpPath] {
+    return runOffThread(pump_, [this, &bmpPath] {
         std::string sibling, why;
         const int fd = createSiblingFile(bmpPath, sibling, why);
         if (fd < 0)

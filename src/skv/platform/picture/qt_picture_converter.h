@@ -11,7 +11,6 @@
 
 #include <QImage>
 #include <cstdint>
-#include <functional>
 
 #include "skv/app/update/update_ports.h"
 #include "skv/core/ports.h"
@@ -38,8 +37,6 @@ class QtPictureConverter : public PictureConverter {
     std::uint64_t maxPixels() const { return maxPixels_; }
 
   private:
-    StepOutcome offThread(const std::function<StepOutcome()>& work);
-
     std::uint64_t maxPixels_;
     EventPump* pump_;
     QImage picture_;
