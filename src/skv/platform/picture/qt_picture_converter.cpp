@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -45,7 +46,7 @@ void collectDecodeWarnings(QtMsgType type, const QMessageLogContext& context,
     if (previousHandler != nullptr)
         previousHandler(type, context, message);
     else
-        qt_message_output(type, context, message);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 void installWarningCollector() {
