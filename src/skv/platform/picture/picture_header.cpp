@@ -129,6 +129,27 @@ void readGif(FileBytes& f, PictureHeader& h) {
     }
 }
 
+bool isProgressive(int marker) {
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// Two bytes per coefficient for every component, at its sampling factors.
+double coefficientBytesPerPixel(FileBytes& f, std::uint64_t sof) {
+    const int components = std::max(0, f.at(sof + 7));
+    int hmax = 1, vmax = 1;
+    for (int c = 0; c < components; ++c) {
+        const int hv = std::max(0, f.at(sof + 9 + 3 * c));
+        hmax = std::max(hmax, hv >> 4);
+        vmax = std::max(vmax, hv & 15);
+    }
+    double bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const int hv = std::max(0, f.at(sof + 9 + 3 * c));
+        bytes += 2.0 * (hv >> 4) * (hv & 15) / (hmax * vmax);
+    }
+    return bytes;
+}
+
 bool isStartOfFrame(int marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
@@ -153,6 +174,8 @@ void readJpeg(FileBytes& f, PictureHeader& h) {
         if (isStartOfFrame(marker) && f.has(pos, 7)) {
             h.height = f.be16(pos + 3);
             h.width = f.be16(pos + 5);
+            if (isProgressive(marker))
+                h.decoderBytesPerPixel = coefficientBytesPerPixel(f, pos);
             sawFrame = true;
         }
         pos += length;

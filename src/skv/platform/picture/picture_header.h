@@ -21,6 +21,10 @@ struct PictureHeader {
     // The structure was readable to its end mark (PNG IEND, GIF trailer,
     // JPEG EOI after the scan data, every row of an uncompressed BMP).
     bool complete = false;
+    // Memory the decoder holds beside the picture, in bytes per pixel: a
+    // progressive JPEG keeps every coefficient of the image (two bytes for
+    // each sample of each component) until the last scan.
+    double decoderBytesPerPixel = 0;
     // Why the file is not a usable picture, empty when it is.
     std::string problem;
 

@@ -90,6 +90,18 @@ StepOutcome QtPictureConverter::load(const std::string& path) {
                                     " pixels, more than the limit of " +
                                     std::to_string(maxPixels_ / 1000000) + " megapixels");
     }
+    // A decoder that holds more than the picture may use what the largest
+    // allowed picture (four bytes a pixel) would take with half again for
+    // writing it out.
+    if (header.decoderBytesPerPixel > 0 &&
+        static_cast<double>(header.pixels()) * (4 + header.decoderBytesPerPixel) >
+            static_cast<double>(maxPixels_) * 6) {
+        return StepOutcome::failure(
+            path + " declares " + describeSize(header) +
+            " pixels in progressive JPEG, which needs more memory to decode "
+            "than the limit of " +
+            std::to_string(maxPixels_ / 1000000) + " megapixels allows");
+    }
     if (!header.problem.empty())
         return StepOutcome::failure(path + ": " + header.problem);
 

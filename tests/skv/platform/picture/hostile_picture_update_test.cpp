@@ -153,4 +153,23 @@ TEST(PixelLimit, IsASettingCheckedAgainstWidthTimesHeight) {
     EXPECT_TRUE(pictures.picture().isNull());
 }
 
+// A progressive JPEG is decoded only when picture and coefficients together
+// fit what the largest allowed picture may take (1.5 x four bytes a pixel):
+// at 4:2:0 that is 6/7 of the pixel limit.
+TEST(PixelLimit, ProgressiveJpegMustFitTheMemoryOfTheLargestAllowedPicture) {
+    TempDir dir;
+    const std::string path = (dir.path() / "temp.gif").string();
+    skv::QtPictureConverter pictures(1000000);
+    QImage picture(1000, 900, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    writeFile(path, encodePicture(picture, "jpeg", 90));
+    EXPECT_TRUE(pictures.load(path).ok);
+    writeFile(path, progressiveJpeg(picture));
+    const skv::StepOutcome refused = pictures.load(path);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.reason.find("progressive"), std::string::npos) << refused.reason;
+    writeFile(path, progressiveJpeg(picture.copy(0, 0, 1000, 800)));
+    EXPECT_TRUE(pictures.load(path).ok);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,16 @@ inline QImage gradientPicture(int w = 200, int h = 150) {
             img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * y) % 256));
     }
     return img;
+}
+
+inline std::string progressiveJpeg(const QImage& img) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(img);
+    return bytes.toStdString();
 }
 
 inline void putBe32(std::string& s, std::size_t at, std::uint32_t v) {

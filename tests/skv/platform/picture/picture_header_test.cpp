@@ -41,15 +41,7 @@ std::vector<HeaderCase> headerCases() {
     const QImage picture = gradientPicture(200, 150);
     const std::string png = encodePicture(picture, "png");
     const std::string jpeg = encodePicture(picture, "jpeg", 90);
-    const std::string progressive = [&] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        writer.write(picture);
-        return bytes.toStdString();
-    }();
+    const std::string progressive = progressiveJpeg(picture);
     const std::string gif = tinyGif();
     const std::string bmp = encodePicture(picture, "bmp");
     return {
@@ -87,6 +79,17 @@ TEST_P(PictureHeaderTable, DeclaredSizeAndCompletenessWithoutDecoding) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureHeaderTable, ::testing::ValuesIn(headerCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Three components at 4:2:0 (how Qt writes colour JPEG): two bytes for each
+// luma sample, half a byte for each of the two chroma planes.
+TEST(PictureHeader, ProgressiveJpegDeclaresTheDecodersCoefficientMemory) {
+    TempDir dir;
+    const std::string path = (dir.path() / "temp.gif").string();
+    writeFile(path, progressiveJpeg(gradientPicture(64, 48)));
+    EXPECT_DOUBLE_EQ(skv::readPictureHeader(path).decoderBytesPerPixel, 3.0);
+    writeFile(path, encodePicture(gradientPicture(64, 48), "jpeg", 90));
+    EXPECT_DOUBLE_EQ(skv::readPictureHeader(path).decoderBytesPerPixel, 0.0);
+}
 
 TEST(PictureHeader, MissingFileIsNoPicture) {
     const skv::PictureHeader h = skv::readPictureHeader("/nonexistent/temp.gif");
