@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "skv/app/limits_file.h"
 #include "skv/platform/picture/qt_picture_converter.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     const std::string input = argv[1];
     const std::string folder = std::string(argv[2]) + "/";
     const bool png = argc > 3 && std::string(argv[3]) == "png";
-    skv::QtPictureConverter pictures;
+    skv::QtPictureConverter pictures(skv::ProgramLimits{}.maxPicturePixels());
     std::string gif = input;
     if (png) {
         gif = folder + "temp.gif";

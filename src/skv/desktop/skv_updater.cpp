@@ -1,6 +1,8 @@
 #include "skv/desktop/skv_updater.h"
 
 #include "dbengine/dbengine.h"
+#include "skv/platform/off_thread.h"
+#include "skv/platform/wallpaper/wallpaper_files.h"
 #include "skv/retrieval/connect.h"
 
 namespace skv {
@@ -14,7 +16,14 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                      [this](const std::string& caption) {
                          ports_.lblProgress.setText(QString::fromStdString(caption));
                      }}),
-      wallpaper_(commands_),
+      pictures_(ports_.maxPicturePixels, &ports_.pump),
+      // Reading and scaling a large bitmap for the root window takes seconds.
+      wallpaper_(commands_,
+                 [this](const std::string& bmpPath) {
+                     return runOffThread(&ports_.pump, [&bmpPath] {
+                         return DesktopWallpaperSetter::paintBitmapOnRoot(bmpPath);
+                     });
+                 }),
       cycle_(
           ctx,
           {ports_.timer1, ports_.dialogs, ports_.clock, ports_.log, pictures_, wallpaper_, saturl_},
@@ -26,6 +35,10 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
            },
            ports_.settraystatus, ports_.writeurlfile}) {
     http_.setLimits(transferLimitsFromEnvironment());
+}
+
+void SkvUpdater::removeLeftoverPictures() {
+    skv::removeLeftoverPictures(ctx_.tempPath, wallpaper_.inUse());
 }
 
 }  // namespace skv

@@ -29,6 +29,8 @@ struct UpdaterPorts {
     QLabel& lblProgress;
     std::function<void(const std::string& status, const std::string& tooltip)> settraystatus;
     std::function<void()> writeurlfile;
+    // Pictures that declare more pixels are refused before decoding.
+    std::uint64_t maxPicturePixels;
 };
 
 class SkvUpdater {
@@ -36,6 +38,9 @@ class SkvUpdater {
     SkvUpdater(SkvContext& ctx, UpdaterPorts ports);
 
     UpdateCycle& cycle() { return cycle_; }
+    // At the end of a run: working pictures older than the wallpaper in use
+    // go, so large downloads and bitmaps do not stay behind.
+    void removeLeftoverPictures();
 
   private:
     SkvContext& ctx_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
 #include "skv/platform/timezone/system_timezone.h"
@@ -49,7 +50,10 @@ Skvfrm::Skvfrm()
                            [this](const std::string& status, const std::string& tooltip) {
                                frame_.trayStatus().settraystatus(status, tooltip);
                            },
-                           [this] { frame_.urlFile().writeurlfile(); }});
+                           [this] { frame_.urlFile().writeurlfile(); },
+                           readLimitsFile(
+                               limitsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+                               .maxPicturePixels()});
 }
 
 Skvfrm::~Skvfrm() = default;
@@ -114,11 +118,18 @@ void Skvfrm::findAppPath() {
 }
 
 void Skvfrm::unload() {
+    removeLeftovers();
     frame_.shutdown();
 }
 
 void Skvfrm::endSkyvane() {
+    removeLeftovers();
     frame_.exitit();
+}
+
+void Skvfrm::removeLeftovers() {
+    if (frame_.started())
+        updater_->removeLeftoverPictures();
 }
 
 void Skvfrm::showTrayMenu(const QPoint& pos) {

@@ -54,6 +54,7 @@ class Skvfrm : public QWidget {
     bool takeInstanceLock();
     void findAppPath();
     void showTrayMenu(const QPoint& pos);
+    void removeLeftovers();
     void onTimer1Tick();
     void forceUpdate();
     void changeSatelliteUrls();

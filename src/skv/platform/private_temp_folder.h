@@ -11,9 +11,12 @@ using EnvLookup = std::function<const char*(const char* name)>;
 
 // $TMPDIR when it is set and is a folder owned by this user with no group or
 // other access; otherwise $XDG_CACHE_HOME/skyvane/tmp (default
-// $HOME/.cache/skyvane/tmp), created with mode 0700 when missing. The result
-// ends with "/"; it is the empty text when no such folder can be had.
-// Problems are explained on stderr.
+// $HOME/.cache/skyvane/tmp), created with mode 0700 when missing. The folder
+// is resolved once, at this call: the result is its real path (no symbolic
+// links), and it is refused when a symbolic link on the way belongs to
+// another user or another user can rename a folder above it, so nobody can
+// point the path elsewhere later. The result ends with "/"; it is the empty
+// text when no such folder can be had. Problems are explained on stderr.
 std::string privateTempFolder(const EnvLookup& env);
 
 // The same with the process environment.

@@ -113,4 +113,28 @@ TEST_F(TempFolderFixture, SymlinkInPlaceOfTheFolderIsNotFollowed) {
     EXPECT_EQ(skv::privateTempFolder(env.lookup()), "");
 }
 
+TEST_F(TempFolderFixture, OwnLinkIsResolvedOnceToTheRealFolder) {
+    ::chmod(tmpdir().c_str(), 0700);
+    fs::create_directory_symlink(tmpdir(), root.path() / "link");
+    env.vars["TMPDIR"] = (root.path() / "link").string();
+    EXPECT_EQ(skv::privateTempFolder(env.lookup()), fs::canonical(tmpdir()).string() + "/");
+}
+
+TEST_F(TempFolderFixture, FolderInsideAFolderOthersCanWriteIsRefused) {
+    // Anyone could rename the private folder away and put another in its place.
+    const fs::path open = root.path() / "open";
+    fs::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    fs::create_directory(open / "mine");
+    ::chmod((open / "mine").c_str(), 0700);
+    env.vars["TMPDIR"] = (open / "mine").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(skv::privateTempFolder(env.lookup()), cacheFolder().string() + "/");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("another user can change"),
+              std::string::npos);
+    // The sticky bit (as on /tmp) keeps others from renaming what is not theirs.
+    ::chmod(open.c_str(), 01777);
+    EXPECT_EQ(skv::privateTempFolder(env.lookup()), fs::canonical(open / "mine").string() + "/");
+}
+
 }  // namespace

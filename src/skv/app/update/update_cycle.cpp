@@ -177,12 +177,14 @@ void UpdateCycle::installPicture(bool png) {
     }
 
     const StepOutcome written = ports_.pictures.writeBitmap(bmpPath);
+    // The wallpaper is set from the file: holding the decoded picture while
+    // the desktop reads it would double the memory of a large picture.
+    ports_.pictures.release();
     if (!written.ok)
         warn("the bitmap " + bmpPath + " could not be written: " + written.reason);
     const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
     if (!set.ok)
         warn("the wallpaper was not changed: " + set.reason);
-    ports_.pictures.release();
 }
 
 }  // namespace skv

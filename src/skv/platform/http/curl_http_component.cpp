@@ -17,6 +17,7 @@
 #include "skv/core/base64.h"
 #include "skv/core/outside_text.h"
 #include "skv/platform/http/curl_failure.h"
+#include "skv/platform/working_files.h"
 #include "skv/retrieval/failure_vocabulary.h"
 
 namespace skv {
@@ -247,10 +248,14 @@ void CurlHttpComponent::perform() {
     if (multi_ == nullptr || easy_ == nullptr)
         rt::raise(rt::kOutOfMemory);
     checkAddress();
-    std::FILE* file = std::fopen(localFile_.c_str(), "wb");
+    // A new file: a link planted under the name is replaced, not followed.
+    std::string why;
+    const int fd = createWorkingFile(localFile_, why);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (file == nullptr) {
-        rt::raise(kHttpCantOpenFile,
-                  "cannot open " + localFile_ + " for writing: " + std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        rt::raise(kHttpCantOpenFile, why.empty() ? "cannot open " + localFile_ : why);
     }
 
     struct stat opened {};

@@ -1,16 +1,26 @@
 #pragma once
 // The picture services of an update over Qt's image I/O: files are decoded by
 // their content, never by their name, and written as Windows bitmaps.
+//
+// A download is checked before it is decoded: a picture that declares more
+// pixels than the limit, or whose data is cut off, is refused as an invalid
+// picture, and Qt's own allocation limit is held to what the pixel limit
+// needs. Decoding and writing run on a worker thread while the window thread
+// keeps handling events, so the menu and an end signal are served during a
+// long decode.
 
 #include <QImage>
+#include <cstdint>
 
 #include "skv/app/update/update_ports.h"
+#include "skv/core/ports.h"
 
 namespace skv {
 
 class QtPictureConverter : public PictureConverter {
   public:
-    QtPictureConverter();
+    // Without a pump the work runs on the calling thread.
+    explicit QtPictureConverter(std::uint64_t maxPixels, EventPump* pump = nullptr);
 
     // Checks by content that the download is a picture, then hands its bytes
     // on unchanged: the loader reads PNG itself, so nothing is decoded here
@@ -18,13 +28,17 @@ class QtPictureConverter : public PictureConverter {
     StepOutcome convertPng(const std::string& pngPath, const std::string& gifPath) override;
     StepOutcome load(const std::string& path) override;
     // Replaces the file as a whole (new file, then rename), so a link to the
-    // previous bitmap keeps the previous picture.
+    // previous bitmap keeps the previous picture and a link planted under the
+    // name is replaced, not written through.
     StepOutcome writeBitmap(const std::string& bmpPath) override;
     void release() override;
 
     const QImage& picture() const { return picture_; }
+    std::uint64_t maxPixels() const { return maxPixels_; }
 
   private:
+    std::uint64_t maxPixels_;
+    EventPump* pump_;
     QImage picture_;
 };
 

@@ -93,7 +93,10 @@ StepOutcome DesktopWallpaperSetter::setWallpaper(const std::string& bmpPath) {
                 "this desktop is not one whose wallpaper skv can set, and it shows no X11 root "
                 "window");
         }
-        return paintRoot_(bmpPath);
+        StepOutcome painted = paintRoot_(bmpPath);
+        if (painted.ok)
+            inUse_ = bmpPath;
+        return painted;
     }
 
     std::string error;
@@ -123,6 +126,8 @@ StepOutcome DesktopWallpaperSetter::setWallpaper(const std::string& bmpPath) {
     }
     if (!outcome.ok)
         outcome.reason = std::string(desktopName(desktop)) + ": " + outcome.reason;
+    else
+        inUse_ = shown;
     return outcome;
 }
 

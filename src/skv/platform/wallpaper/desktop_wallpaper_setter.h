@@ -23,6 +23,9 @@ class DesktopWallpaperSetter : public WallpaperSetter {
 
     StepOutcome setWallpaper(const std::string& bmpPath) override;
 
+    // The file last handed to the desktop in this run (empty before).
+    const std::string& inUse() const { return inUse_; }
+
     // The desktop the next call would serve.
     Desktop detect();
 
@@ -39,6 +42,7 @@ class DesktopWallpaperSetter : public WallpaperSetter {
     bool fixed_ = false;
     Environment fixedEnvironment_;
     RootPainter paintRoot_;
+    std::string inUse_;
 };
 
 }  // namespace skv

@@ -4,6 +4,7 @@
 // the bitmap, with only the newest two kept.
 
 #include <string>
+#include <vector>
 
 namespace skv {
 
@@ -11,5 +12,14 @@ namespace skv {
 // numbered name in its folder and removes older numbered files but the one
 // before. Returns the new absolute path, or the empty text with `error` set.
 std::string freshWallpaperFile(const std::string& bmpPath, std::string& error);
+
+// At the end of a run, removes from the working folder (folder ends with
+// "/"; empty means the current folder) the working pictures that are older
+// than the wallpaper in use: "temp.gif", "temp.png", "temp.bmp" and the
+// numbered copies, plus the unfinished files of interrupted writes. The file
+// in use (inUse, or when empty the newest numbered copy, else "temp.bmp")
+// and anything written after it stay. Returns the names it removed.
+std::vector<std::string> removeLeftoverPictures(const std::string& folder,
+                                                const std::string& inUse);
 
 }  // namespace skv

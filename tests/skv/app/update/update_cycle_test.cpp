@@ -301,7 +301,7 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
     cycle->forceUpdate();
     EXPECT_EQ(events,
               (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
-                      "bitmap:" + tmp("temp.bmp"), "wallpaper:" + tmp("temp.bmp"), "release"}));
+                      "bitmap:" + tmp("temp.bmp"), "release", "wallpaper:" + tmp("temp.bmp")}));
     EXPECT_EQ(lastLog(), (LogEntry{"File retrieved from host.", "0"}));
     EXPECT_EQ(ctx.statusText, "Skyvane status - OK");
     EXPECT_TRUE(dialogs.shown.empty());

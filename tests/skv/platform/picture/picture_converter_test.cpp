@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "skv/app/limits_file.h"
 #include "skv/platform/picture/picture_format.h"
 #include "skv/platform/picture/qt_picture_converter.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ int maxChannelDifference(const QImage& a, const QImage& b) {
 
 struct PictureFixture : ::testing::Test {
     TempDir dir;
-    skv::QtPictureConverter pictures;
+    skv::QtPictureConverter pictures{skv::ProgramLimits{}.maxPicturePixels()};
     std::string at(const std::string& name) const { return (dir.path() / name).string(); }
     QImage readBack(const std::string& name) const {
         return QImage(QString::fromStdString(at(name)));
@@ -194,8 +195,24 @@ TEST_F(PictureFixture, AFailedBitmapWriteSaysWhy) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written.ok);
-    EXPECT_EQ(written.reason, "File too large");
+    EXPECT_EQ(written.reason, "cannot write " + at("temp.bmp") + ": File too large");
     EXPECT_FALSE(fs::exists(at("temp.bmp")));
+}
+
+// A link planted under a working file's name is replaced, never written
+// through: the file it points to keeps its content.
+TEST_F(PictureFixture, LinksPlantedUnderWorkingNamesAreReplacedNotFollowed) {
+    skvtest::writeFile(at("victim"), "precious");
+    fs::create_symlink(at("victim"), at("temp.bmp"));
+    fs::create_symlink(at("victim"), at("temp.gif"));
+    skvtest::writeFile(at("temp.png"), encode(gradient(40, 30), "png"));
+    ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok);
+    ASSERT_TRUE(pictures.load(at("temp.gif")).ok);
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    EXPECT_EQ(skvtest::readFile(at("victim")), "precious");
+    EXPECT_FALSE(fs::is_symlink(at("temp.bmp")));
+    EXPECT_FALSE(fs::is_symlink(at("temp.gif")));
+    EXPECT_EQ(readBack("temp.bmp").size(), QSize(40, 30));
 }
 
 struct SniffCase {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fake_command_runner.h"
 #include "skv/platform/wallpaper/desktop_detection.h"
 #include "skv/platform/wallpaper/desktop_wallpaper_setter.h"
+#include "skv/platform/wallpaper/wallpaper_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -240,5 +242,77 @@ TEST_F(SetterFixture, EachPictureGetsANewNameAndOnlyTheNewestTwoStay) {
     EXPECT_TRUE(fs::exists(fresh(4)));
     EXPECT_TRUE(fs::exists(bmp));
 }
+
+// At the end of a run only the wallpaper in use and what was written after
+// it stay among the working pictures.
+struct LeftoverCase {
+    std::string name;
+    bool desktop;     // handed over as a numbered copy, else painted from temp.bmp
+    bool setThisRun;  // otherwise the in-use file is found in the folder
+    std::vector<std::string> kept;
+    std::vector<std::string> removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeftoverPictures : public SetterFixture, public ::testing::WithParamInterface<LeftoverCase> {
+  public:
+    void age(const std::string& name, int minutesAgo) {
+        fs::last_write_time(dir.path() / name,
+                            fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+    }
+};
+
+TEST_P(LeftoverPictures, OlderWorkingPicturesGoTheOneInUseStays) {
+    const LeftoverCase& c = GetParam();
+    runner.answers["pcmanfm-qt"] = FakeCommandRunner::ok();
+    auto s = setter({{"XDG_CURRENT_DESKTOP", c.desktop ? "LXQt" : ""}, {"DISPLAY", ":0"}});
+    skvtest::writeFile(dir.path() / "wallpaper-7.bmp", "from an earlier run");
+    age("wallpaper-7.bmp", 60);
+    skvtest::writeFile(dir.path() / "wallpaper-6.bmp", "older still");
+    age("wallpaper-6.bmp", 70);
+    skvtest::writeFile(dir.path() / "temp.png", "download");
+    skvtest::writeFile(dir.path() / "temp.gif", "download");
+    age("temp.png", 30);
+    age("temp.gif", 30);
+    if (c.setThisRun) {
+        ASSERT_TRUE(s.setWallpaper(bmp).ok);
+    }
+    age("temp.bmp", 20);  // the wallpaper in use (with its numbered copy, one file)
+    skvtest::writeFile(dir.path() / "temp.bmp.k3Xq9z", "unfinished");
+    skvtest::writeFile(dir.path() / "skvurl.dat", "settings");
+    age("skvurl.dat", 90);
+    if (c.desktop && c.setThisRun) {  // a later download that was not a picture
+        skvtest::writeFile(dir.path() / "temp.gif", "<html>");
+    }
+
+    skv::removeLeftoverPictures(dir.str() + "/", s.inUse());
+    for (const std::string& name : c.kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+    for (const std::string& name : c.removed) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+    EXPECT_TRUE(fs::exists(dir.path() / "skvurl.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftoverPictures,
+    ::testing::Values(LeftoverCase{"NumberedCopyInUse",
+                                   true,
+                                   true,
+                                   {"wallpaper-8.bmp", "temp.bmp", "temp.gif"},
+                                   {"wallpaper-6.bmp", "wallpaper-7.bmp", "temp.png",
+                                    "temp.bmp.k3Xq9z"}},
+                      LeftoverCase{"RootPaintedFromTheBitmap",
+                                   false,
+                                   true,
+                                   {"temp.bmp"},
+                                   {"wallpaper-6.bmp", "wallpaper-7.bmp", "temp.png", "temp.gif",
+                                    "temp.bmp.k3Xq9z"}},
+                      LeftoverCase{"NothingSetThisRunKeepsTheNewestCopy",
+                                   true,
+                                   false,
+                                   {"wallpaper-7.bmp", "temp.bmp", "temp.png", "temp.gif"},
+                                   {"wallpaper-6.bmp", "temp.bmp.k3Xq9z"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

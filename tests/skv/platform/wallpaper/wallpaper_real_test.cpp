@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "skv/app/limits_file.h"
 #include "skv/platform/picture/qt_picture_converter.h"
 #include "skv/platform/wallpaper/desktop_commands.h"
 #include "skv/platform/wallpaper/desktop_wallpaper_setter.h"
@@ -275,7 +276,7 @@ TEST(RootWindowWallpaper, BitmapFromTheUpdateBecomesTheRootPicture) {
     skvtest::TempDir dir;
     const std::string png = (dir.path() / "in.png").string();
     ASSERT_TRUE(banner().save(QString::fromStdString(png), "png"));
-    skv::QtPictureConverter pictures;
+    skv::QtPictureConverter pictures(skv::ProgramLimits{}.maxPicturePixels());
     ASSERT_TRUE(pictures.load(png).ok);
     const std::string bmp = (dir.path() / "temp.bmp").string();
     ASSERT_TRUE(pictures.writeBitmap(bmp).ok);

@@ -1,0 +1,83 @@
+#include "skv/app/limits_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace skv {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& complaints) {
+    ProgramLimits limits;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            complaints.push_back(where + "expected \"name = value\"");
+            continue;
+        }
+        const std::string_view name = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (name != "max_picture_megapixels") {
+            complaints.push_back(where + "unknown setting \"" + std::string(name) + "\"");
+            continue;
+        }
+        std::uint64_t n = 0;
+        const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (ec != std::errc() || ptr != value.data() + value.size() || n < 1 ||
+            n > kHighestMaxPictureMegapixels) {
+            complaints.push_back(where +
+                                 "max_picture_megapixels must be a whole number from 1 to " +
+                                 std::to_string(kHighestMaxPictureMegapixels) + ", not \"" +
+                                 std::string(value) + "\"");
+            continue;
+        }
+        limits.maxPictureMegapixels = n;
+    }
+    return limits;
+}
+
+std::string limitsFilePath(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+        return std::string(xdgConfigHome) + "/skyvane/limits.conf";
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/skyvane/limits.conf";
+    return {};
+}
+
+ProgramLimits readLimitsFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    // A limits file is a few lines; more than this is not one.
+    std::string text;
+    text.resize(64 * 1024);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::vector<std::string> complaints;
+    const ProgramLimits limits = parseLimits(text, complaints);
+    for (const std::string& complaint : complaints)
+        std::cerr << "skv: " << path << ", " << complaint << "; using the default\n";
+    return limits;
+}
+
+}  // namespace skv
