@@ -46,9 +46,17 @@ on_fail() {
   show_file "$work/cpack.log"
 }
 
+# phase <name>: prints how long the previous phase took.
+phase_start=$SECONDS
+phase() {
+  echo "time: $1 took $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
+
 # --- 1. the package, lintian, desktop entries ---
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
   fail "cpack could not build the package"
+phase cpack
 deb="$(ls "$work"/pkg/skyvane_*.deb)"
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB;" \
   "$(dpkg-deb -f "$deb" Installed-Size) KiB installed"
@@ -57,6 +65,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends does not 
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 sed -n 's/^\([EW]\): /lintian \1: /p' "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then fail "lintian reports errors"; fi
+phase lintian
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -139,6 +148,8 @@ checksums >"$work/installed.after"
 diff -u "$work/installed.before" "$work/installed.after" ||
   fail "running skv and placefix changed the installed folder"
 
+phase "skv and placefix as a user"
+
 # --- 3. a per-user prefix ---
 mkdir -p "$work/prefix-home"
 HOME="$work/prefix-home" XDG_CONFIG_HOME= cmake --install "$build" --prefix "$work/prefix-home/.local" \
@@ -148,6 +159,8 @@ HOME="$work/prefix-home" XDG_CONFIG_HOME= cmake --install "$build" --prefix "$wo
 [ "$(readlink -f "$work/prefix-home/.local/bin/skv")" = "$work/prefix-home/.local/lib/skyvane/skv" ] ||
   fail "~/.local/bin/skv does not lead to ~/.local/lib/skyvane/skv"
 [ -f "$work/prefix-home/.local/lib/skyvane/installed-copy" ] || fail "the ~/.local copy is not marked"
+
+phase "cmake --install into ~/.local"
 
 # --- 4. install and purge on this machine ---
 if dpkg-query -W -f='${Status}' skyvane 2>/dev/null | grep -q 'installed'; then
@@ -169,5 +182,6 @@ else
     left+=("$f")
   done <"$work/files"
   ((${#left[@]} == 0)) || fail "apt-get remove --purge left: ${left[*]}"
+  phase "apt-get install and purge"
 fi
 echo "PASS: the package installs, runs as a user from its read-only folder and purges cleanly"

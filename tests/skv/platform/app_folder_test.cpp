@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -93,13 +94,35 @@ TEST_F(AppFolderFixture, InstalledCopyFillsAPrivateUserFolder) {
 }
 
 TEST_F(AppFolderFixture, ReadOnlyProgramFolderAlsoSendsTheUserToTheirFolder) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root can write any folder; the installed-copy marker covers root";
-    fs::permissions(program(), fs::perms::owner_write, fs::perm_options::remove);
-    const skv::AppPathChoice got = choose();
-    fs::permissions(program(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(got.appPath, user().string());
-    EXPECT_TRUE(fs::exists(user() / "database" / "places.mdb"));
+    if (::geteuid() != 0) {
+        fs::permissions(program(), fs::perms::owner_write, fs::perm_options::remove);
+        const skv::AppPathChoice got = choose();
+        fs::permissions(program(), fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(got.appPath, user().string());
+        EXPECT_TRUE(fs::exists(user() / "database" / "places.mdb"));
+        return;
+    }
+    // Root can write any folder: the rule is tried as an unprivileged user
+    // (nobody) in a child process, with a program folder only root can write.
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(root.path(), static_cast<fs::perms>(0755));
+    fs::create_directories(user().parent_path());
+    ASSERT_EQ(::chown(user().parent_path().c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const skv::AppPathChoice got = choose();
+        const bool ok = got.appPath == user().string() && got.perUser &&
+                        fs::exists(user() / "database" / "places.mdb");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a program folder its user cannot write was used as the application folder";
 }
 
 TEST_F(AppFolderFixture, UserChangesAreKeptAndUnchangedCopiesFollowNewData) {
