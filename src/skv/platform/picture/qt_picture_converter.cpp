@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "skv/platform/off_thread.h"
+#include "skv/platform/picture/descriptor_output.h"
 #include "skv/platform/picture/picture_format.h"
 #include "skv/platform/picture/picture_header.h"
 #include "skv/platform/working_files.h"
@@ -139,23 +139,16 @@ StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
         const int fd = createSiblingFile(bmpPath, sibling, why);
         if (fd < 0)
             return StepOutcome::failure(why);
-        QFile file;
-        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            ::unlink(sibling.c_str());
-            return StepOutcome::failure(file.errorString().toStdString());
-        }
+        DescriptorOutput file(fd);
         // The writer converts row by row; only 8-bit grey pictures are
         // copied once into a palette picture first.
         QImageWriter writer(&file, "bmp");
-        const bool written = writer.write(picture_) && file.flush();
-        const std::string writeError = file.error() != QFileDevice::NoError
-                                           ? file.errorString().toStdString()
-                                           : writer.errorString().toStdString();
-        file.close();
+        const bool written = writer.write(picture_) && file.sync();
         if (!written) {
+            const std::string reason =
+                !file.failure().empty() ? file.failure() : writer.errorString().toStdString();
             ::unlink(sibling.c_str());
-            return StepOutcome::failure("cannot write " + bmpPath + ": " + writeError);
+            return StepOutcome::failure("cannot write " + bmpPath + ": " + reason);
         }
         if (!replaceWithSibling(sibling, bmpPath, why))
             return StepOutcome::failure(why);

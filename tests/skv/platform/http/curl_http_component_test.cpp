@@ -225,19 +225,16 @@ TEST_F(RealFetch, FailuresBeforeAnyAnswer) {
     }
 }
 
-// Writing the body fails for want of room: /dev/full answers every write
-// with ENOSPC, and a file size limit (with SIGXFSZ ignored) with EFBIG.
+// Writing the body fails for want of room: a file size limit (with SIGXFSZ
+// ignored) answers the write with EFBIG, as a full disk does with ENOSPC.
+// (A device such as /dev/full cannot serve here: the download always
+// replaces whatever stands under the working file's name.)
 TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
     const std::string text =
         "HTTP error: No room left to store the downloaded file (disk full or file size limit "
         "reached)";
     const std::string url = server->url("/ok");
     ctx.retrieveStatus.clear();
-    fetch.httpget(url, "/dev/full");
-    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
-    EXPECT_EQ(ctx.retrieveMessage, text + suffix(url));
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // never removed
-
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
