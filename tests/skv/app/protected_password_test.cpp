@@ -44,32 +44,32 @@ TEST(ProtectedPassword, SealedFieldHasPrefixAndOpensAgain) {
         const std::string field = skv::protectPassword(p, plain);
         EXPECT_TRUE(field.starts_with("skv1:")) << field;
         EXPECT_EQ(field.find_first_of("\",\r\n"), std::string::npos) << field;
-        EXPECT_EQ(skv::revealPassword(p, field, "dpw"), plain);
+        EXPECT_EQ(skv::revealPassword(p, field), plain);
     }
 }
 
 TEST(ProtectedPassword, EmptyPasswordStaysEmpty) {
     skvtest::FakeProtector p;
     EXPECT_EQ(skv::protectPassword(p, ""), "");
-    EXPECT_EQ(skv::revealPassword(p, "", "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(p, ""), "");
 }
 
 TEST(ProtectedPassword, FieldWithoutPrefixIsThePasswordItself) {
     skvtest::FakeProtector p;
     for (const std::string field : {"secret", "skv1", "SKV1:Zm9v", " skv1:Zm9v", "skv2:Zm9v"}) {
-        EXPECT_EQ(skv::revealPassword(p, field, "npw"), field);
+        EXPECT_EQ(skv::revealPassword(p, field), field);
     }
 }
 
-TEST(ProtectedPassword, FieldThatDoesNotOpenGivesEmptyPassword) {
+TEST(ProtectedPassword, FieldThatDoesNotOpenGivesNoPassword) {
     skvtest::FakeProtector p;
     std::string field = skv::protectPassword(p, "secret");
     skvtest::FakeProtector other;
     other.key = "bob";
-    EXPECT_EQ(skv::revealPassword(other, field, "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(other, field), std::nullopt);
     field[6] = field[6] == 'A' ? 'B' : 'A';
-    EXPECT_EQ(skv::revealPassword(p, field, "dpw"), "");
-    EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@", "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(p, field), std::nullopt);
+    EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@"), std::nullopt);
 }
 
 }  // namespace
