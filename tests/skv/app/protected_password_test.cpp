@@ -22,6 +22,10 @@ TEST_P(Base64, EncodesAndDecodesRfc4648Vectors) {
     EXPECT_EQ(skv::base64Decode(GetParam().text), GetParam().bytes);
 }
 
+void PrintTo(const Base64Case& c, std::ostream* os) {
+    *os << "\"" << c.text << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Base64,
                          ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="},
                                            Base64Case{"fo", "Zm8="}, Base64Case{"foo", "Zm9v"},

@@ -41,6 +41,10 @@ TEST_P(UrlFileRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(*read, GetParam().settings);
 }
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlFileRoundTrip,
     ::testing::Values(
@@ -65,6 +69,10 @@ TEST_P(UrlFileReadRules, ReadsFieldsAsWritten) {
     const auto read = skv::parseUrlFile(GetParam().text);
     ASSERT_TRUE(read.has_value()) << GetParam().text;
     EXPECT_EQ(*read, GetParam().expected);
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +117,10 @@ std::string binaryJunk() {
         junk += static_cast<char>(v >> 16);
     }
     return junk;
+}
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,6 +163,10 @@ TEST_P(UrlFileBadFile, ShowsReadErrorThenDefaultsForAllSixFields) {
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
 }
 
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlFileBadFile,
     ::testing::Values(BadFile{"MissingSecondLine", "\"day\",\"me\",\"pw\"\r\n"},
@@ -242,6 +246,10 @@ TEST_P(FileExists, FindsOnlyNormalFiles) {
     } else {
         EXPECT_TRUE(dialogs.shown.empty());
     }
+}
+
+void PrintTo(const ExistsCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
