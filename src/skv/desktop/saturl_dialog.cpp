@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "skv/platform/qt_dialogs.h"
+
 namespace skv {
 
 namespace {
@@ -141,6 +143,7 @@ void SaturlDialog::reject() {
 
 void QtSatUrlDialog::showModal(SatUrlForm& form) {
     SaturlDialog dialog(form);
+    keepTrayUsable(dialog);
     dialog.exec();
 }
 

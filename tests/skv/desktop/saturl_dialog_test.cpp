@@ -213,7 +213,8 @@ TEST_F(DialogFixture, ModalDialogReturnsAfterItHasClosed) {
     bool sawModal = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        sawModal = modal != nullptr;
+        // It waits, yet blocks no other window: the tray stays usable.
+        sawModal = modal != nullptr && modal->windowModality() == Qt::WindowModal;
         if (modal != nullptr) {
             modal->findChild<QLineEdit*>("nurl")->setText("http://other/n.gif");
             QTest::mouseClick(modal->findChild<QPushButton*>("OKCMD"), Qt::LeftButton);
