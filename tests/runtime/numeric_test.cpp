@@ -41,6 +41,10 @@ TEST_P(HalfEven, RoundsHalvesToTheEvenNeighbour) {
     EXPECT_EQ(rt::toInt32(GetParam().in), GetParam().expected);
 }
 
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.in << " gives " << c.expected;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, HalfEven,
                          ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2},
                                            RoundCase{3.5, 4}, RoundCase{-0.5, 0},
@@ -89,6 +93,10 @@ TEST_P(TextToInt16, FollowsTheRuntimeRules) {
 
 constexpr int raises(int number) {
     return -1000 - number;
+}
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << "\"" << c.text << "\" gives " << c.expected;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,10 @@ class PasswordProtector {
     // The password, or nothing when the bytes were not sealed with this user's
     // secret or were changed since.
     virtual std::optional<std::string> open(const std::string& sealed) = 0;
+    // After an open() that gave nothing: a sentence saying what is wrong with
+    // the user's key (missing, readable by others, unreadable), or the empty
+    // text when the key is sound and the bytes just do not open with it.
+    virtual std::string keyProblem() const { return {}; }
 };
 
 }  // namespace skv

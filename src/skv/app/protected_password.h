@@ -3,6 +3,7 @@
 // sealed bytes. A field without that prefix is a password written in the
 // clear by older files and is read as it stands.
 
+#include <optional>
 #include <string>
 
 #include "skv/app/password_protector.h"
@@ -15,10 +16,8 @@ inline constexpr char kProtectedPasswordPrefix[] = "skv1:";
 // Raises rt::RuntimeError when the password cannot be sealed.
 std::string protectPassword(PasswordProtector& protector, const std::string& plain);
 
-// The password a stored field holds. A field with the prefix that does not
-// open with this user's secret gives the empty password and a note on stderr
-// naming the field.
-std::string revealPassword(PasswordProtector& protector, const std::string& field,
-                           const std::string& fieldName);
+// The password a stored field holds; nothing for a field with the prefix
+// that does not open with this user's secret.
+std::optional<std::string> revealPassword(PasswordProtector& protector, const std::string& field);
 
 }  // namespace skv

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <optional>
+#include <vector>
 
 #include "runtime/runtime_error.h"
 #include "skv/app/file_exists.h"
@@ -43,6 +45,15 @@ std::optional<std::string> readBounded(const std::string& path) {
     return bytes;
 }
 
+// The field to store for a password: a sealed field that could not be opened
+// stays as it was read until a new password is entered.
+std::string storedPassword(PasswordProtector& protector, const std::string& plain,
+                           const std::string& unopened) {
+    if (plain.empty() && !unopened.empty())
+        return unopened;
+    return protectPassword(protector, plain);
+}
+
 }  // namespace
 
 UrlFile::UrlFile(SkvContext& ctx, Dialogs& dialogs, MessageLog& log, PasswordProtector& protector)
@@ -53,6 +64,7 @@ std::string UrlFile::path() const {
 }
 
 void UrlFile::readurlfile() {
+    ctx_.unopenedPasswords = {};
     if (!fileexists(dialogs_, path())) {
         ctx_.UrlSettings = defaultUrlSettings();
         return;
@@ -67,16 +79,49 @@ void UrlFile::readurlfile() {
         ctx_.UrlSettings = defaultUrlSettings();
         return;
     }
-    read->dpw = revealPassword(protector_, read->dpw, "dpw");
-    read->npw = revealPassword(protector_, read->npw, "npw");
+    std::vector<std::string> unopened;
+    const auto reveal = [&](std::string& field, std::string& keptSealed, const char* name) {
+        if (auto plain = revealPassword(protector_, field)) {
+            field = std::move(*plain);
+            return;
+        }
+        keptSealed = field;
+        field.clear();
+        unopened.emplace_back(name);
+    };
+    reveal(read->dpw, ctx_.unopenedPasswords.dpw, "dpw");
+    reveal(read->npw, ctx_.unopenedPasswords.npw, "npw");
     ctx_.UrlSettings = std::move(*read);
+    if (!unopened.empty())
+        reportUnopenedPasswords(unopened);
+}
+
+void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
+    const bool both = names.size() > 1;
+    std::string text = both ? "The stored passwords " + names[0] + " and " + names[1]
+                            : "The stored password " + names[0];
+    const std::string problem = protector_.keyProblem();
+    if (!problem.empty()) {
+        text += " cannot be opened: " + problem + ".";
+    } else {
+        text += std::string(both ? " do" : " does") +
+                " not open with this user's key (saved with another key, or the file was "
+                "changed).";
+    }
+    text += std::string(both ? " They are" : " It is") +
+            " kept as stored until the key is repaired or the password is entered again";
+    if (names[0] == "dpw")
+        text += "; meanwhile pictures are fetched without user id and password";
+    text += ".";
+    std::cerr << "skv: " << text << std::endl;
+    log_.createqxmessage("1", text);
 }
 
 void UrlFile::writeurlfile() {
     try {
         UrlSettingsRecord stored = ctx_.UrlSettings;
-        stored.dpw = protectPassword(protector_, stored.dpw);
-        stored.npw = protectPassword(protector_, stored.npw);
+        stored.dpw = storedPassword(protector_, stored.dpw, ctx_.unopenedPasswords.dpw);
+        stored.npw = storedPassword(protector_, stored.npw, ctx_.unopenedPasswords.npw);
         replaceFileAtomically(path(), formatUrlFile(stored), 0600);
     } catch (const rt::RuntimeError& e) {
         log_.reporterror(e.description(), "skvfrm", "general", "writeurlfile");

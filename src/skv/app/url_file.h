@@ -3,6 +3,7 @@
 // start-up, written after each accepted change and at shutdown.
 
 #include <string>
+#include <vector>
 
 #include "skv/app/password_protector.h"
 #include "skv/core/context.h"
@@ -19,14 +20,20 @@ class UrlFile {
 
     // Fills UrlSettings from the file; a missing file gives the defaults
     // silently, an unreadable or malformed one the read-error box and then
-    // the defaults for all six fields.
+    // the defaults for all six fields. A sealed password that this user's key
+    // cannot open reads as empty and is kept in unopenedPasswords; what is
+    // wrong is said once, on stderr and in the message log (kind "1").
     void readurlfile();
 
-    // Replaces the file with UrlSettings (passwords sealed). A file that
-    // cannot be written is reported to the message log; the old file stays.
+    // Replaces the file with UrlSettings (passwords sealed; a sealed field
+    // that could not be opened is written back as it was read while its
+    // password is empty). A file that cannot be written is reported to the
+    // message log; the old file stays.
     void writeurlfile();
 
   private:
+    void reportUnopenedPasswords(const std::vector<std::string>& names);
+
     SkvContext& ctx_;
     Dialogs& dialogs_;
     MessageLog& log_;

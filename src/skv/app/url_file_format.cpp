@@ -2,13 +2,15 @@
 
 #include <array>
 
+#include "skv/core/settings_text.h"
+
 namespace skv {
 
 namespace {
 
 std::string quoted(const std::string& value) {
     std::string out = "\"";
-    for (char c : value) {
+    for (char c : withoutControlCharacters(value)) {
         out += c;
         if (c == '"')
             out += '"';

@@ -3,7 +3,9 @@
 // CR LF, each holding three comma-separated fields in double quotes.
 //
 // A double quote inside a value is written twice; files whose values hold no
-// double quote are byte for byte what the plain format gives.
+// double quote are byte for byte what the plain format gives. Control
+// characters (a line break would split the line and make the file unreadable
+// at the next start) are never written: they are left out of the value.
 
 #include <optional>
 #include <string>

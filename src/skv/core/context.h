@@ -46,6 +46,15 @@ struct UrlSettingsRecord {
     bool operator==(const UrlSettingsRecord&) const = default;
 };
 
+// Password fields of the settings file, in their stored (sealed) form, that
+// this user's key could not open when the file was read; empty when none.
+// Such a field is written back unchanged until a new password is entered,
+// and no credentials are sent in its place.
+struct UnopenedPasswordsRecord {
+    std::string dpw;
+    std::string npw;
+};
+
 // The proxy values a fetch uses, copied from the preferences before each update.
 struct ProxySettingsRecord {
     std::string proxyAddress;
@@ -75,6 +84,7 @@ struct SkvContext {
     std::string tempPath;  // private working folder, with its trailing separator
     UserPrefsRecord userprefs;
     UrlSettingsRecord UrlSettings;
+    UnopenedPasswordsRecord unopenedPasswords;
     ProxySettingsRecord ProxySettings;
     DayWindowRecord DayWindow;
     ZoneStateRecord ZoneState;

@@ -6,12 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "skv/platform/qt_dialogs.h"
+
 namespace skv {
 
 namespace {
 
 QLineEdit* textBox(const char* name, const std::string& value, bool password = false) {
-    auto* box = new QLineEdit(QString::fromStdString(value));
+    auto* box =
+        new QLineEdit(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     box->setObjectName(name);
     if (password) {
         box->setEchoMode(QLineEdit::Password);
@@ -25,6 +28,15 @@ QLabel* plainLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control;
+}
+
+std::string utf8(const QLineEdit* box) {
+    const QByteArray bytes = box->text().toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QPushButton* plainButton(const char* text, const char* name) {
@@ -82,6 +94,17 @@ SaturlDialog::SaturlDialog(SatUrlForm& form, QWidget* parent) : QDialog(parent),
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 8, 0, 1, 3);
 
+    controlNote_ = plainLabel(
+        "Line breaks and other control characters cannot be part of an address, a user id or a "
+        "password; they were removed.");
+    controlNote_->setObjectName("controlnote");
+    controlNote_->setWordWrap(true);
+    controlNote_->hide();
+    grid->addWidget(controlNote_, 9, 0, 1, 3);
+    for (QLineEdit* box : {durl_, duid_, dpw_, nurl_, nuid_, npw_}) {
+        connect(box, &QLineEdit::textChanged, this, [this, box] { removeControlCharacters(box); });
+    }
+
     grid->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(grid);
 
@@ -89,10 +112,27 @@ SaturlDialog::SaturlDialog(SatUrlForm& form, QWidget* parent) : QDialog(parent),
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
+void SaturlDialog::removeControlCharacters(QLineEdit* box) {
+    const QString text = box->text();
+    QString clean;
+    clean.reserve(text.size());
+    int cursor = box->cursorPosition();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isControl(text[i])) {
+            clean += text[i];
+        } else if (i < box->cursorPosition()) {
+            --cursor;
+        }
+    }
+    if (clean.size() == text.size())
+        return;
+    box->setText(clean);  // comes back here once, with nothing left to remove
+    box->setCursorPosition(cursor);
+    controlNote_->show();
+}
+
 void SaturlDialog::pressOk() {
-    form_.ok({durl_->text().toStdString(), duid_->text().toStdString(), dpw_->text().toStdString(),
-              nurl_->text().toStdString(), nuid_->text().toStdString(),
-              npw_->text().toStdString()});
+    form_.ok({utf8(durl_), utf8(duid_), utf8(dpw_), utf8(nurl_), utf8(nuid_), utf8(npw_)});
     accept();
 }
 
@@ -103,6 +143,7 @@ void SaturlDialog::reject() {
 
 void QtSatUrlDialog::showModal(SatUrlForm& form) {
     SaturlDialog dialog(form);
+    keepTrayUsable(dialog);
     dialog.exec();
 }
 

@@ -22,6 +22,9 @@ class SaturlDialog : public QDialog {
 
   private:
     void pressOk();
+    // Pasted or typed line breaks and other control characters leave the
+    // box at once, and a note under the buttons says so.
+    void removeControlCharacters(QLineEdit* box);
 
     SatUrlForm& form_;
     QLineEdit* durl_;
@@ -30,6 +33,7 @@ class SaturlDialog : public QDialog {
     QLineEdit* nurl_;
     QLineEdit* nuid_;
     QLineEdit* npw_;
+    QLabel* controlNote_;
 };
 
 // Shows a new dialog modally for each "Change Satellite URLs" and releases it

@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -24,10 +25,15 @@ QMessageBox::Icon qtIcon(BoxIcon icon) {
 
 }  // namespace
 
+void keepTrayUsable(QDialog& dialog) {
+    dialog.setWindowModality(Qt::WindowModal);
+}
+
 int QtDialogs::messageBox(const std::string& text, const std::string& title, BoxIcon icon,
                           BoxButtons buttons) {
     QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
+    keepTrayUsable(box);
     if (buttons == BoxButtons::RetryCancel) {
         box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Retry);

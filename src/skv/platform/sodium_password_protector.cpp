@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "runtime/runtime_error.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::size_t kKeyBytes = crypto_secretbox_KEYBYTES;
 constexpr std::size_t kNonceBytes = crypto_secretbox_NONCEBYTES;
-
-[[noreturn]] void raiseKeyError(const std::string& file, const std::string& what, int err) {
-    std::cerr << "skv: password key file " << file << ": " << what << std::endl;
-    rt::raise(err != 0 ? rt::fileErrorNumber(err) : rt::kPermissionDenied);
-}
 
 void makeParentFolder(const std::string& file) {
     const std::size_t slash = file.find_last_of('/');
@@ -56,6 +52,11 @@ SodiumPasswordProtector::SodiumPasswordProtector(std::string keyFile)
     }
 }
 
+void SodiumPasswordProtector::raiseKeyError(const std::string& what, int err) {
+    keyProblem_ = "the password key file " + keyFile_ + " " + what;
+    rt::raise(err != 0 ? rt::fileErrorNumber(err) : rt::kPermissionDenied);
+}
+
 const std::string& SodiumPasswordProtector::key(bool create) {
     if (!key_.empty())
         return key_;
@@ -74,43 +75,55 @@ const std::string& SodiumPasswordProtector::key(bool create) {
             ::close(out);
             if (!written) {
                 ::unlink(keyFile_.c_str());
-                raiseKeyError(keyFile_, "cannot be written", err);
+                raiseKeyError("cannot be written", err);
             }
         } else if (errno != EEXIST) {
-            raiseKeyError(keyFile_, "cannot be created", errno);
+            raiseKeyError("cannot be created", errno);
         }
         // Made just now, or by another skv at the same moment: read it back.
         fd = ::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
-    if (fd < 0)
-        raiseKeyError(keyFile_, "cannot be opened", errno);
+    if (fd < 0) {
+        const int err = errno;
+        raiseKeyError(std::string("cannot be opened (") + std::strerror(err) + ")", err);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0) {
         ::close(fd);
-        raiseKeyError(keyFile_, "is not a file readable by this user only (mode 0600); not used",
-                      0);
+        raiseKeyError(
+            "is not a file of this user that only this user can read (mode 0600), so it is not "
+            "used",
+            0);
     }
     std::string loaded;
     const bool ok = readKey(fd, loaded);
     ::close(fd);
     if (!ok)
-        raiseKeyError(keyFile_, "does not hold a key of 32 bytes", 0);
+        raiseKeyError("does not hold a key of 32 bytes", 0);
     key_ = std::move(loaded);
     return key_;
 }
 
 std::string SodiumPasswordProtector::seal(const std::string& plain) {
-    const std::string& k = key(true);
+    keyProblem_.clear();
+    const std::string* k = nullptr;
+    try {
+        k = &key(true);
+    } catch (const rt::RuntimeError&) {
+        std::cerr << "skv: " << keyProblem_ << std::endl;
+        throw;
+    }
     std::string out(kNonceBytes + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, kNonceBytes);
     crypto_secretbox_easy(nonce + kNonceBytes, reinterpret_cast<const unsigned char*>(plain.data()),
-                          plain.size(), nonce, reinterpret_cast<const unsigned char*>(k.data()));
+                          plain.size(), nonce, reinterpret_cast<const unsigned char*>(k->data()));
     return out;
 }
 
 std::optional<std::string> SodiumPasswordProtector::open(const std::string& sealed) {
+    keyProblem_.clear();
     if (sealed.size() < kNonceBytes + crypto_secretbox_MACBYTES)
         return std::nullopt;
     std::string k;
@@ -127,6 +140,10 @@ std::optional<std::string> SodiumPasswordProtector::open(const std::string& seal
         return std::nullopt;
     }
     return plain;
+}
+
+std::string SodiumPasswordProtector::keyProblem() const {
+    return keyProblem_;
 }
 
 std::string defaultPasswordKeyFile() {

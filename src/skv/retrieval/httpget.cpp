@@ -57,8 +57,12 @@ void HttpGet::prepare(const std::string& urlfile, const std::string& locfile) {
     http.setUrl(urlfile);
     http.setProxyConnectionType(kProxyDirect);
     chooseProxy();
-    http.setUser(ctx_.UrlSettings.duid);
-    http.setPassword(ctx_.UrlSettings.dpw);
+    // A stored password that could not be opened is not replaced by the empty
+    // one: without it the fetch goes without credentials.
+    const bool passwordUnopened =
+        ctx_.UrlSettings.dpw.empty() && !ctx_.unopenedPasswords.dpw.empty();
+    http.setUser(passwordUnopened ? std::string() : ctx_.UrlSettings.duid);
+    http.setPassword(passwordUnopened ? std::string() : ctx_.UrlSettings.dpw);
     http.setUrl(urlfile);
     http.setLocalFile(locfile);
 }

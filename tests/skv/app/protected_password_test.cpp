@@ -22,6 +22,10 @@ TEST_P(Base64, EncodesAndDecodesRfc4648Vectors) {
     EXPECT_EQ(skv::base64Decode(GetParam().text), GetParam().bytes);
 }
 
+void PrintTo(const Base64Case& c, std::ostream* os) {
+    *os << "\"" << c.text << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Base64,
                          ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="},
                                            Base64Case{"fo", "Zm8="}, Base64Case{"foo", "Zm9v"},
@@ -44,32 +48,32 @@ TEST(ProtectedPassword, SealedFieldHasPrefixAndOpensAgain) {
         const std::string field = skv::protectPassword(p, plain);
         EXPECT_TRUE(field.starts_with("skv1:")) << field;
         EXPECT_EQ(field.find_first_of("\",\r\n"), std::string::npos) << field;
-        EXPECT_EQ(skv::revealPassword(p, field, "dpw"), plain);
+        EXPECT_EQ(skv::revealPassword(p, field), plain);
     }
 }
 
 TEST(ProtectedPassword, EmptyPasswordStaysEmpty) {
     skvtest::FakeProtector p;
     EXPECT_EQ(skv::protectPassword(p, ""), "");
-    EXPECT_EQ(skv::revealPassword(p, "", "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(p, ""), "");
 }
 
 TEST(ProtectedPassword, FieldWithoutPrefixIsThePasswordItself) {
     skvtest::FakeProtector p;
     for (const std::string field : {"secret", "skv1", "SKV1:Zm9v", " skv1:Zm9v", "skv2:Zm9v"}) {
-        EXPECT_EQ(skv::revealPassword(p, field, "npw"), field);
+        EXPECT_EQ(skv::revealPassword(p, field), field);
     }
 }
 
-TEST(ProtectedPassword, FieldThatDoesNotOpenGivesEmptyPassword) {
+TEST(ProtectedPassword, FieldThatDoesNotOpenGivesNoPassword) {
     skvtest::FakeProtector p;
     std::string field = skv::protectPassword(p, "secret");
     skvtest::FakeProtector other;
     other.key = "bob";
-    EXPECT_EQ(skv::revealPassword(other, field, "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(other, field), std::nullopt);
     field[6] = field[6] == 'A' ? 'B' : 'A';
-    EXPECT_EQ(skv::revealPassword(p, field, "dpw"), "");
-    EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@", "dpw"), "");
+    EXPECT_EQ(skv::revealPassword(p, field), std::nullopt);
+    EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@"), std::nullopt);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ TEST_P(TooltipCut, KeepsWhatTheSixtyFourByteRecordShows) {
 const std::string k62(62, 'a');
 const std::string k63(63, 'b');
 
+void PrintTo(const TooltipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, TooltipCut,
     ::testing::Values(

@@ -19,6 +19,15 @@ TEST(UrlFileFormat, DoublesAQuoteInsideAValue) {
     EXPECT_EQ(skv::formatUrlFile(s), "\"a\"\"b\",\"\"\"\",\"\"\r\n\"\",\"\",\"x\"\"\"\"\"\r\n");
 }
 
+TEST(UrlFileFormat, NeverWritesALineBreakOrAnotherControlCharacter) {
+    const UrlSettingsRecord s{"http://h/a\r\nb.gif", "u\n", "p\tw", "\x7fhttp://h/n\x01", "", "\r"};
+    const std::string text = skv::formatUrlFile(s);
+    EXPECT_EQ(text, "\"http://h/ab.gif\",\"u\",\"pw\"\r\n\"http://h/n\",\"\",\"\"\r\n");
+    const auto read = skv::parseUrlFile(text);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->durl, "http://h/ab.gif");
+}
+
 struct RoundTripCase {
     std::string name;
     UrlSettingsRecord settings;
@@ -32,6 +41,10 @@ TEST_P(UrlFileRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(*read, GetParam().settings);
 }
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlFileRoundTrip,
     ::testing::Values(
@@ -39,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Defaults",
                       {"http://h/data/g8/latest_g8vis.gif", "", "", "http://h/n", "", ""}},
         RoundTripCase{"Commas", {"http://h/a,b.gif", "user,name", ",", "x", ",,", "p,w"}},
-        RoundTripCase{"LeadingAndTrailingBlanks", {"  http://h/", " u", "\tp ", " ", "n ", "  "}},
+        RoundTripCase{"LeadingAndTrailingBlanks", {"  http://h/", " u", "  p ", " ", "n ", "  "}},
         RoundTripCase{"Quotes", {"a\"b", "\"", "\"\"", "\"lead", "trail\"", "mid\",\"x"}},
         RoundTripCase{"Utf8AndSymbols", {"http://h/é.gif", "zoë", "p@ss w0rd!", "ü", "ß", "'"}}),
     [](const auto& info) { return info.param.name; });
@@ -56,6 +69,10 @@ TEST_P(UrlFileReadRules, ReadsFieldsAsWritten) {
     const auto read = skv::parseUrlFile(GetParam().text);
     ASSERT_TRUE(read.has_value()) << GetParam().text;
     EXPECT_EQ(*read, GetParam().expected);
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +117,10 @@ std::string binaryJunk() {
         junk += static_cast<char>(v >> 16);
     }
     return junk;
+}
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 
 #include "app_fakes.h"
 #include "skv/app/file_exists.h"
+#include "skv/app/update/update_ports.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file_format.h"
 #include "support/fakes.h"
@@ -88,6 +89,53 @@ TEST_F(UrlFileFixture, SealedFieldOfAnotherUserReadsAsEmptyPassword) {
     EXPECT_EQ(ctx.UrlSettings, (skv::UrlSettingsRecord{"d", "", "", "n", "", ""}));
 }
 
+TEST_F(UrlFileFixture, AnUnopenedPasswordIsKeptAsStoredUntilANewOneIsEntered) {
+    ctx.UrlSettings = {"d", "u", "one", "n", "", "two"};
+    file.writeurlfile();
+    const std::string stored = readFile(settingsPath());
+    protector.key = "bob";
+    ::testing::internal::CaptureStderr();
+    file.readurlfile();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("dpw and npw do not open with this user's key"), std::string::npos) << err;
+    EXPECT_NE(logText().find("dpw and npw do not open"), std::string::npos) << logText();
+    file.writeurlfile();
+    EXPECT_EQ(readFile(settingsPath()), stored);
+
+    // A day password entered anew is sealed with the key in use; the night
+    // one, never opened, stays as it was.
+    skv::SatUrlForm form(ctx);
+    form.ok({"d", "u", "three", "n", "", ""});
+    EXPECT_TRUE(ctx.unopenedPasswords.dpw.empty());
+    file.writeurlfile();
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings.dpw, "three");
+    EXPECT_EQ(ctx.UrlSettings.npw, "");
+    protector.key = "alice";
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings.npw, "two");
+    EXPECT_EQ(ctx.UrlSettings.dpw, "");
+}
+
+TEST_F(UrlFileFixture, BytesThatAreNotUtf8SurviveOkWithoutAnEdit) {
+    // A file written on Windows in its code page: é and € as single bytes.
+    const std::string stored =
+        "\"http://h/caf\xe9.gif\",\"Jos\xe9\",\"\x80uro\"\r\n\"http://h/n.gif\",\"\",\"\"\r\n";
+    writeFile(settingsPath(), stored);
+    file.readurlfile();
+    skv::SatUrlForm form(ctx);
+    EXPECT_EQ(form.values().durl, "http://h/caf\xc3\xa9.gif");
+    EXPECT_EQ(form.values().dpw, "\xe2\x82\xacuro");
+    form.ok(form.values());  // OK without any edit
+    file.writeurlfile();
+    const std::string written = readFile(settingsPath());
+    EXPECT_EQ(written.substr(0, written.find(',')), "\"http://h/caf\xe9.gif\"");
+    EXPECT_EQ(written.find("\xef\xbf\xbd"), std::string::npos);
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings, (skv::UrlSettingsRecord{"http://h/caf\xe9.gif", "Jos\xe9", "\x80uro",
+                                                       "http://h/n.gif", "", ""}));
+}
+
 TEST_F(UrlFileFixture, SealedFieldThatWasChangedReadsAsEmptyPassword) {
     writeFile(settingsPath(), "\"d\",\"\",\"skv1:not base64!\"\r\n\"n\",\"\",\"skv1:\"\r\n");
     file.readurlfile();
@@ -113,6 +161,10 @@ TEST_P(UrlFileBadFile, ShowsReadErrorThenDefaultsForAllSixFields) {
     EXPECT_EQ(dialogs.shown[0].icon, skv::BoxIcon::Critical);
     EXPECT_EQ(dialogs.shown[0].buttons, skv::BoxButtons::Ok);
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+}
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +246,10 @@ TEST_P(FileExists, FindsOnlyNormalFiles) {
     } else {
         EXPECT_TRUE(dialogs.shown.empty());
     }
+}
+
+void PrintTo(const ExistsCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

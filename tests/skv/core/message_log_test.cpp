@@ -48,6 +48,10 @@ TEST_P(EntryFormat, UsesTwelveHourClockAndLocaleSeparators) {
     EXPECT_EQ(log.formatEntry("1", "x"), GetParam().firstLine + "\r\n1\r\n");
 }
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << "\"" << c.firstLine << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, EntryFormat,
     ::testing::Values(ClockCase{{2026, 12, 16, 0, 0, 0, 0}, {}, "12/16/2026 12:00:00 AM- x"},

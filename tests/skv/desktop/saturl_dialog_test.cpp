@@ -170,12 +170,51 @@ TEST_F(DialogFixture, EnterInATextBoxPressesNeitherButton) {
     EXPECT_EQ(ctx.updatePending, rt::kTrue);
 }
 
+TEST_F(DialogFixture, LineBreaksAndControlCharactersLeaveTheBoxWithANote) {
+    skv::SaturlDialog dialog(form);
+    dialog.show();
+    QLabel* note = child<QLabel>(dialog, "controlnote");
+    EXPECT_FALSE(note->isVisible());
+    QLineEdit* durl = child<QLineEdit>(dialog, "durl");
+    durl->clear();
+    durl->insert("http://h/a\r\nb.gif");  // what a paste inserts
+    EXPECT_EQ(durl->text(), "http://h/ab.gif");
+    EXPECT_EQ(durl->cursorPosition(), durl->text().size());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    child<QLineEdit>(dialog, "duid")->insert(QString("a\tb\x7f") + QChar(0x85) + "c");
+    child<QLineEdit>(dialog, "npw")->setText("pw\n");
+    QLineEdit* nuid = child<QLineEdit>(dialog, "nuid");
+    QTest::keyClicks(nuid, "x");
+    QTest::keyClick(nuid, Qt::Key_Return);
+    QTest::keyClicks(nuid, "y");
+    QTest::mouseClick(child<QPushButton>(dialog, "OKCMD"), Qt::LeftButton);
+    EXPECT_EQ(ctx.UrlSettings, (skv::UrlSettingsRecord{"http://h/ab.gif", "dayuserabc", kStored.dpw,
+                                                       kStored.nurl, "nightuserxy", "pw"}));
+}
+
+TEST_F(DialogFixture, TextThatIsNotUtf8IsShownAsWindows1252AndKeptWhenUnchanged) {
+    ctx.UrlSettings.durl = "http://h/caf\xe9.gif";
+    ctx.UrlSettings.nuid = "Jos\xe9 \x80";
+    skv::SaturlDialog dialog(form);
+    dialog.show();
+    EXPECT_EQ(child<QLineEdit>(dialog, "durl")->text(),
+              QString::fromUtf8("http://h/caf\u00e9.gif"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "nuid")->text(), QString::fromUtf8("Jos\u00e9 \u20ac"));
+    child<QLineEdit>(dialog, "nuid")->setText(QString::fromUtf8("Ren\u00e9"));
+    QTest::mouseClick(child<QPushButton>(dialog, "OKCMD"), Qt::LeftButton);
+    // Untouched: the stored bytes; changed: UTF-8.
+    EXPECT_EQ(ctx.UrlSettings.durl, "http://h/caf\xe9.gif");
+    EXPECT_EQ(ctx.UrlSettings.nuid, "Ren\xc3\xa9");
+}
+
 TEST_F(DialogFixture, ModalDialogReturnsAfterItHasClosed) {
     ctx.updatePending = rt::kFalse;
     bool sawModal = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        sawModal = modal != nullptr;
+        // It waits, yet blocks no other window: the tray stays usable.
+        sawModal = modal != nullptr && modal->windowModality() == Qt::WindowModal;
         if (modal != nullptr) {
             modal->findChild<QLineEdit*>("nurl")->setText("http://other/n.gif");
             QTest::mouseClick(modal->findChild<QPushButton*>("OKCMD"), Qt::LeftButton);

@@ -62,6 +62,10 @@ TEST_P(TmpdirRule, TmpdirIsUsedOnlyWhenPrivate) {
     }
 }
 
+void PrintTo(const TmpdirCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, TmpdirRule,
                          ::testing::Values(TmpdirCase{"Private", 0700, true},
                                            TmpdirCase{"OwnerReadOnly", 0500, true},

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -95,6 +96,33 @@ TEST_F(QtAdapters, OkBoxShowsExactTextTitleAndIcon) {
         dialogs.messageBox("fileexists error", "Skyvane", skv::BoxIcon::None, skv::BoxButtons::Ok),
         skv::kBoxOk);
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+}
+
+// While a box waits for its answer, another top-level window (here a stand-in
+// for the tray icon's window) still takes clicks, so the tray menu can be
+// opened and "End Skyvane" chosen.
+TEST_F(QtAdapters, AWaitingBoxLeavesTheOtherWindowsUsable) {
+    QPushButton trayStandIn("tray");
+    trayStandIn.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayStandIn));
+    int clicks = 0;
+    QObject::connect(&trayStandIn, &QPushButton::clicked, [&] { ++clicks; });
+    bool boxWaited = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxWaited = box->isVisible();
+        // Through the window, as the window system delivers it, so that a
+        // blocked window would not get it.
+        QTest::mouseClick(trayStandIn.windowHandle(), Qt::LeftButton, {},
+                          trayStandIn.rect().center());
+        box->defaultButton()->click();
+    });
+    skv::QtDialogs dialogs;
+    dialogs.messageBox("Invalid image file.", "Skyvane Error", skv::BoxIcon::Critical,
+                       skv::BoxButtons::Ok);
+    EXPECT_TRUE(boxWaited);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(QtAdapters, RetryCancelDefaultsToRetryAndEscapeCancels) {

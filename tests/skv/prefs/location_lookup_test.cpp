@@ -178,6 +178,10 @@ TEST_P(Lookup, MissingDatabaseGivesADialogForEveryStep) {
     EXPECT_EQ(o.lookupstatus, 0);
 }
 
+void PrintTo(Store store, std::ostream* os) {
+    *os << (store == Store::Sqlite ? "SQLite store" : "Jet store");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Lookup, ::testing::Values(Store::Sqlite, Store::Jet),
                          [](const auto& info) {
                              return info.param == Store::Sqlite ? std::string("Sqlite")

@@ -165,6 +165,24 @@ TEST_F(HttpGetTest, OneTimeSwitchOnlyOnTheFirstCallAndNightAddressUsesDayCredent
     EXPECT_EQ(http.callsStartingWith("password="), Calls{"password=daypw"});
 }
 
+TEST_F(HttpGetTest, AStoredPasswordThatCouldNotBeOpenedSendsNoCredentials) {
+    // Read from the file as empty because the key could not open it: the
+    // user id goes without it rather than with an empty password.
+    ctx.UrlSettings.dpw.clear();
+    ctx.unopenedPasswords.dpw = "skv1:c2VhbGVk";
+    run();
+    EXPECT_EQ(http.callsStartingWith("user="), Calls{"user="});
+    EXPECT_EQ(http.callsStartingWith("password="), Calls{"password="});
+
+    // A password entered since is sent with the user id.
+    http.calls.clear();
+    ctx.UrlSettings.dpw = "newpw";
+    ctx.unopenedPasswords.dpw.clear();
+    run();
+    EXPECT_EQ(http.callsStartingWith("user="), Calls{"user=dayuser"});
+    EXPECT_EQ(http.callsStartingWith("password="), Calls{"password=newpw"});
+}
+
 TEST_F(HttpGetTest, SuccessLeavesTheMessageOfAnEarlierFailure) {
     ctx.retrieveMessage = "earlier";
     run();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "skv/core/context.h"
+#include "skv/core/settings_text.h"
 
 namespace skv {
 
@@ -50,20 +51,38 @@ class SatUrlForm {
   public:
     explicit SatUrlForm(SkvContext& ctx) : ctx_(ctx) {}
 
-    // The values the six text boxes start with.
-    const UrlSettingsRecord& values() const { return ctx_.UrlSettings; }
+    // The values the six text boxes start with, as UTF-8 text: a stored value
+    // that is not UTF-8 is shown as the Windows-1252 text it most likely is.
+    UrlSettingsRecord values() const {
+        const UrlSettingsRecord& s = ctx_.UrlSettings;
+        return {shownSettingText(s.durl), shownSettingText(s.duid), shownSettingText(s.dpw),
+                shownSettingText(s.nurl), shownSettingText(s.nuid), shownSettingText(s.npw)};
+    }
     // The text of the status label.
     const std::string& lateststatus() const { return ctx_.statusText; }
 
-    // Takes the six texts exactly as typed and asks for an update.
+    // Takes the six texts as typed, without control characters, and asks for
+    // an update. A text left as it was shown keeps the stored bytes.
     void ok(const UrlSettingsRecord& typed) {
-        ctx_.UrlSettings = typed;
+        UrlSettingsRecord& s = ctx_.UrlSettings;
+        s = {kept(s.durl, typed.durl), kept(s.duid, typed.duid), kept(s.dpw, typed.dpw),
+             kept(s.nurl, typed.nurl), kept(s.nuid, typed.nuid), kept(s.npw, typed.npw)};
+        // A password entered anew replaces one that could not be opened.
+        if (!typed.dpw.empty())
+            ctx_.unopenedPasswords.dpw.clear();
+        if (!typed.npw.empty())
+            ctx_.unopenedPasswords.npw.clear();
         ctx_.updatePending = rt::kTrue;
     }
     // Withdraws any pending update; the addresses stay as they were.
     void cancel() { ctx_.updatePending = rt::kFalse; }
 
   private:
+    static std::string kept(const std::string& stored, const std::string& typed) {
+        std::string text = withoutControlCharacters(typed);
+        return text == shownSettingText(stored) ? stored : text;
+    }
+
     SkvContext& ctx_;
 };
 
