@@ -45,6 +45,7 @@ Skvfrm::Skvfrm()
         // Opened from the event loop, not from inside the tray's own handler.
         QTimer::singleShot(0, this, [this, pos] { showTrayMenu(pos); });
     });
+    tray_.exportMenu(mnutray_, [this](QAction* chosen) { runMenuCommand(chosen); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Skvfrm::unload);
 
     updater_ = std::make_unique<SkvUpdater>(
@@ -80,7 +81,10 @@ void Skvfrm::endSkyvane() {
 
 void Skvfrm::showTrayMenu(const QPoint& pos) {
     // The menu is modal: the chosen command runs after it has closed.
-    QAction* chosen = mnutray_.exec(pos);
+    runMenuCommand(mnutray_.exec(pos));
+}
+
+void Skvfrm::runMenuCommand(const QAction* chosen) {
     if (chosen == cdurl_) {
         changeSatelliteUrls();
     } else if (chosen == fu_) {

@@ -46,6 +46,7 @@ class Skvfrm : public QWidget {
 
   private:
     void showTrayMenu(const QPoint& pos);
+    void runMenuCommand(const QAction* chosen);
     void onTimer1Tick();
     void forceUpdate();
     void changeSatelliteUrls();
