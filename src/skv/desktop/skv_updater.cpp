@@ -24,6 +24,9 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
            [this](const std::string& urlfile, const std::string& locfile) {
                httpget_.httpget(urlfile, locfile);
            },
-           ports_.settraystatus, ports_.writeurlfile}) {}
+           ports_.settraystatus, ports_.writeurlfile}) {
+    wallpaper_.setNotice(
+        [this](const std::string& sentence) { ports_.log.createqxmessage("1", sentence); });
+}
 
 }  // namespace skv
