@@ -76,7 +76,7 @@ check "the wallpaper path with a blank, a quote and é reached xfconf unchanged"
 
 serve green
 check "a right-click on the panel's icon opens the panel's menu" \
-  wait_for 10 right_click_icon_in 0 0 1024 40
+  wait_for 10 right_click_icon_in 0 0 1024 30
 sleep 0.5
 xdotool key Down Down Return
 check "Force Update chosen by keys draws the next picture" \

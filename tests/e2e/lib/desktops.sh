@@ -196,14 +196,14 @@ skv_said() { grep -qF -- "$1" "$work/skv.log"; }
 said_count() { grep -cF -- "$1" "$work/skv.log" || true; }
 
 # right_click_icon_in <x0> <y0> <w> <h>: right-clicks the centre of the
-# white pixels (the cloud's body) in that part of the screen, where a panel
-# draws skv's StatusNotifierItem itself.
+# blue-grey pixels (the cloud's edge) in that part of the screen (a panel,
+# which draws skv's StatusNotifierItem itself).
 right_click_icon_in() {
   import -window root -crop "$3x$4+$1+$2" +repage "$work/strip.png" 2>/dev/null || return 1
   local centre
   centre="$(convert "$work/strip.png" -depth 8 txt:- |
-    awk -F'[,: ()]+' '/^[0-9]/ && $3 >= 245 && $4 >= 245 && $5 >= 245 { x += $1; y += $2; n++ }
-      END { if (n >= 20) printf "%d %d", x / n, y / n }')"
+    awk -F'[,: ()]+' '/^[0-9]/ && $5 > $3 + 30 { x += $1; y += $2; n++ }
+      END { if (n >= 5) printf "%d %d", x / n, y / n }')"
   [ -n "$centre" ] || return 1
   xdotool mousemove $(($1 + ${centre% *})) $(($2 + ${centre#* })) click 3
 }
