@@ -108,16 +108,19 @@ StepOutcome DesktopWallpaperSetter::setWayland(const Environment& env, const std
     if (plan.ways.empty())
         return unsupported(plan.whyNone);
 
+    if (!swaybg_) {
+        const auto folder = std::filesystem::path(shown).parent_path();
+        swaybg_ = std::make_unique<SwaybgKeeper>((folder / "swaybg.pid").string());
+    }
     std::string failures;
     for (const WlrootsWay& way : plan.ways) {
         StepOutcome outcome;
         if (way.background.empty()) {
             outcome = runAll(way.commands);
+            // A swaybg of skv's from before would cover the compositor's.
+            if (outcome.ok)
+                swaybg_->stop();
         } else {
-            if (!swaybg_) {
-                const auto folder = std::filesystem::path(shown).parent_path();
-                swaybg_ = std::make_unique<SwaybgKeeper>((folder / "swaybg.pid").string());
-            }
             outcome = swaybg_->replace(way.background);
         }
         if (outcome.ok)

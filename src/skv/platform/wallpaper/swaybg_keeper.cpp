@@ -98,13 +98,27 @@ void SwaybgKeeper::endPrevious(pid_t pid, unsigned long long startTime) {
     }
 }
 
+bool SwaybgKeeper::recalled(pid_t& pid, unsigned long long& startTime) const {
+    if (stateFile_.empty())
+        return false;
+    std::ifstream in(stateFile_);
+    return static_cast<bool>(in >> pid >> startTime);
+}
+
+void SwaybgKeeper::stop() {
+    pid_t pid = -1;
+    unsigned long long startTime = 0;
+    if (!recalled(pid, startTime))
+        return;
+    endPrevious(pid, startTime);
+    std::remove(stateFile_.c_str());
+    current_ = -1;
+}
+
 StepOutcome SwaybgKeeper::replace(const Argv& argv) {
     pid_t previous = -1;
     unsigned long long previousStart = 0;
-    if (!stateFile_.empty()) {
-        std::ifstream in(stateFile_);
-        in >> previous >> previousStart;
-    }
+    recalled(previous, previousStart);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -24,11 +24,15 @@ class SwaybgKeeper {
     // Starts argv; on success ends the previous swaybg of skv's.
     StepOutcome replace(const Argv& argv);
 
+    // Ends the swaybg of skv's, if one runs: another way now sets the picture.
+    void stop();
+
     pid_t current() const { return current_; }
 
   private:
     void endPrevious(pid_t pid, unsigned long long startTime);
     void remember(pid_t pid, unsigned long long startTime) const;
+    bool recalled(pid_t& pid, unsigned long long& startTime) const;
 
     std::string stateFile_;
     int settleMs_;

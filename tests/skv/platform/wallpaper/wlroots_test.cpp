@@ -275,7 +275,11 @@ TEST_F(Keeper, FailingSwaybgKeepsThePreviousOne) {
     EXPECT_EQ(failed.reason, "swaybg ended with status 3");
     EXPECT_TRUE(alive(first));
     EXPECT_EQ(keeper.current(), first);
-    end(first);
+    // Another way sets the picture now: skv's swaybg goes.
+    keeper.stop();
+    ::waitpid(first, nullptr, WNOHANG);
+    EXPECT_FALSE(alive(first));
+    EXPECT_FALSE(fs::exists(state()));
 }
 
 TEST_F(Keeper, RecordedPidOfAnotherProgramIsLeftAlone) {
