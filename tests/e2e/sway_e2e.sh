@@ -36,8 +36,12 @@ if [ "$(id -u)" = 0 ]; then
     echo "SKIP: the user $user cannot reach the staged folder $staged"
     exit "$e2e_skip"
   fi
-  exec runuser -u "$user" -- env -i PATH="$PATH" LANG=C.UTF-8 ${SKV_E2E_TIMINGS:+SKV_E2E_TIMINGS=$SKV_E2E_TIMINGS} \
-    KEEP_E2E_WORK="${KEEP_E2E_WORK:-0}" bash "$here/sway_e2e.sh" "$staged"
+  # A clean environment; the sanitizers' settings of the test run pass on.
+  exec runuser -u "$user" -- env -i PATH="$PATH" LANG=C.UTF-8 \
+    ${SKV_E2E_TIMINGS:+SKV_E2E_TIMINGS=$SKV_E2E_TIMINGS} \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} \
+    ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} KEEP_E2E_WORK="${KEEP_E2E_WORK:-0}" \
+    bash "$here/sway_e2e.sh" "$staged"
 fi
 
 make_work skv-sway-e2e
@@ -74,10 +78,7 @@ export SWAYSOCK WAYLAND_DISPLAY
 wait_for 30 sni_host_ready || fail "swaybar did not register as a tray host"
 
 # The screen as sway composes it.
-screen_pixel() {
-  grim "$work/screen.png" 2>/dev/null || return 1
-  colours "$work/screen.png" -crop "1x1+$1+$2" | tr ' ' ,
-}
+capture_screen() { grim "$work/screen.png" 2>/dev/null; }
 wayland_client() { grep -q libqwayland "/proc/$skv_pid/maps"; }
 force_update() { choose_over_dbusmenu "Force Update"; }
 sways_swaybg_shows() { pgrep -a -u "$(id -u)" swaybg | grep -F -- "-i $(dirname "$settings")/wallpaper-" | grep -qv -- --image; }

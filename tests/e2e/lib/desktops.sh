@@ -150,18 +150,22 @@ use_odd_home() {
   settings="$XDG_CACHE_HOME/skyvane/tmp/skvurl.dat"
 }
 
-# x_pixel <x> <y>: "r,g,b" of a screen pixel of the X display.
-x_pixel() {
-  import -window root "$work/screen.png" 2>/dev/null || return 1
-  colours "$work/screen.png" -crop "1x1+$1+$2" | tr ' ' ,
-}
-# screen_shows <x> <y> <r,g,b> ...: true when every listed pixel has that colour.
-screen_pixel() { x_pixel "$@"; }
+# capture_screen: the screen as shown, into $work/screen.png (an X display;
+# the sway script reads it with grim instead).
+capture_screen() { import -window root "$work/screen.png" 2>/dev/null; }
+# screen_shows <x> <y> <r,g,b> ...: true when every listed pixel of one
+# screenshot has that colour.
 screen_shows() {
+  capture_screen || return 1
+  local crops=() expected=() got
   while [ $# -ge 3 ]; do
-    [ "$(screen_pixel "$1" "$2")" = "$3" ] || return 1
+    crops+=("(" "$work/screen.png" -crop "1x1+$1+$2" +repage ")")
+    expected+=("$3")
     shift 3
   done
+  got="$(convert "${crops[@]}" +append -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | paste -sd' ')"
+  [ "$got" = "${expected[*]}" ]
 }
 
 # check <description> <command>...: one row of a script's table of checks.
