@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2034  # variables set here are read by the scripts
+# shellcheck disable=SC2034,SC2154  # variables shared with lib/desktop.sh and the scripts
 # Shared set-up of the real-desktop end-to-end tests (XFCE, MATE, LXQt under
 # Xvfb; sway headless), sourced after lib/desktop.sh: a private X server and
 # session bus, the picture server and skv's settings, skv's StatusNotifierItem
