@@ -7,21 +7,26 @@
 # sway (its script runs the session as an unprivileged user), on a build
 # with the desktops installed (scripts/install-desktops).
 # Usage: desktops_bench.sh <staged app folder> [runs per desktop, default 3]
+# SKV_BENCH_DESKTOPS="xfce sway" measures only those.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 app="$(cd "$1" && pwd)"
 runs="${2:-3}"
 out="$(mktemp "${TMPDIR:-/tmp}/skv-desktops-bench-XXXXXX")"
-chmod 644 "$out"
 trap 'rm -f "$out"' EXIT
 
-for desktop in xfce mate lxqt sway monitors; do
+# Each script ends with "PASS: ... icon_registered <s> picture_drawn <s>".
+for desktop in ${SKV_BENCH_DESKTOPS:-xfce mate lxqt sway monitors}; do
   for ((i = 0; i < runs; i++)); do
-    if ! SKV_E2E_TIMINGS="$out" "$here/../tests/e2e/${desktop}_e2e.sh" "$app" >/dev/null 2>&1; then
+    if ! "$here/../tests/e2e/${desktop}_e2e.sh" "$app" >"$out.run" 2>&1; then
       echo "$desktop: run $((i + 1)) did not pass; its figures are left out" >&2
+      continue
     fi
+    grep '^PASS:' "$out.run" | awk -v d="$desktop" '
+      { for (i = 2; i < NF; i++) if ($i ~ /^(icon_registered|picture_drawn)$/) print d, $i, $(i + 1) }' >>"$out"
   done
 done
+rm -f "$out.run"
 
 # Median of each measure per desktop, in seconds.
 printf '%-10s %-16s %s\n' desktop measure "median s (runs)"

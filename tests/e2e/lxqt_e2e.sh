@@ -15,7 +15,6 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-desktop_name=LXQt
 require_packages Xvfb:xvfb dbus-daemon:dbus gdbus:libglib2.0-bin xdotool:xdotool \
   import:imagemagick pcmanfm-qt:pcmanfm-qt lxqt-panel:lxqt-panel
 make_work skv-lxqt-e2e

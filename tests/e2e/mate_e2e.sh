@@ -15,7 +15,6 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-desktop_name=MATE
 require_packages Xvfb:xvfb dbus-daemon:dbus gdbus:libglib2.0-bin gsettings:libglib2.0-bin \
   xdotool:xdotool import:imagemagick caja:caja mate-panel:mate-panel
 make_work skv-mate-e2e

@@ -11,7 +11,6 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-desktop_name=monitors
 require_packages Xvfb:xvfb trayer:trayer xdotool:xdotool import:imagemagick \
   xrandr:x11-xserver-utils python3:python3
 make_work skv-monitors-e2e

@@ -15,7 +15,6 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-desktop_name=sway
 require_packages sway:sway swaybar:sway swaymsg:sway swaybg:swaybg grim:grim \
   dbus-daemon:dbus gdbus:libglib2.0-bin convert:imagemagick python3:python3
 qt_plugins="$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqxcb.so' 2>/dev/null | head -n1)")"
@@ -38,7 +37,6 @@ if [ "$(id -u)" = 0 ]; then
   fi
   # A clean environment; the sanitizers' settings of the test run pass on.
   exec runuser -u "$user" -- env -i PATH="$PATH" LANG=C.UTF-8 \
-    ${SKV_E2E_TIMINGS:+SKV_E2E_TIMINGS=$SKV_E2E_TIMINGS} \
     ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${LSAN_OPTIONS:+LSAN_OPTIONS=$LSAN_OPTIONS} \
     ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} KEEP_E2E_WORK="${KEEP_E2E_WORK:-0}" \
     bash "$here/sway_e2e.sh" "$staged"

@@ -15,7 +15,6 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-desktop_name=XFCE
 require_packages Xvfb:xvfb dbus-daemon:dbus gdbus:libglib2.0-bin xdotool:xdotool \
   import:imagemagick xprop:x11-utils xfwm4:xfwm4 xfdesktop:xfdesktop4 \
   xfce4-panel:xfce4-panel xfconf-query:xfconf

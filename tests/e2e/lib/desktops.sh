@@ -20,13 +20,10 @@ require_packages() {
 
 # now: seconds since the epoch with milliseconds, for the timings.
 now() { date +%s.%3N; }
-# timing <name> <start>: records the seconds since start in $work/timings
-# and in SKV_E2E_TIMINGS when that names a file (bench/desktops_bench.sh).
+# timing <name> <start>: records the seconds since start in $work/timings;
+# the PASS line lists them (bench/desktops_bench.sh reads it).
 timing() {
-  local line
-  line="$1 $(awk -v a="$(now)" -v b="$2" 'BEGIN { printf "%.2f", a - b }')"
-  echo "$line" >>"$work/timings"
-  if [ -n "${SKV_E2E_TIMINGS:-}" ]; then echo "$desktop_name $line" >>"$SKV_E2E_TIMINGS"; fi
+  echo "$1 $(awk -v a="$(now)" -v b="$2" 'BEGIN { printf "%.2f", a - b }')" >>"$work/timings"
 }
 
 # start_x_session <width>x<height>: Xvfb, a private home and a private session
