@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdlib>
 
 #include "skv/desktop/skvfrm.h"
+#include "skv/platform/wallpaper/qt_platform_choice.h"
 
 namespace {
 
@@ -39,9 +43,22 @@ void endOnSignals(skv::Skvfrm& skvfrm) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
+// A native Wayland client where the session is Wayland and Qt can be one;
+// X11 otherwise. A platform the user chose is kept.
+void choosePlatform() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    const bool wayland =
+        !platforms.entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty();
+    const std::string platform = skv::qtPlatformFor(skv::currentEnvironment(), wayland);
+    if (!platform.empty())
+        ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    choosePlatform();
     QApplication app(argc, argv);
     // The window is never shown: closing dialogs must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

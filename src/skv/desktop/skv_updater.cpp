@@ -34,6 +34,8 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                httpget_.httpget(urlfile, locfile);
            },
            ports_.settraystatus, ports_.writeurlfile}) {
+    wallpaper_.setNotice(
+        [this](const std::string& sentence) { ports_.log.createqxmessage("1", sentence); });
     http_.setLimits(transferLimitsFromEnvironment());
 }
 

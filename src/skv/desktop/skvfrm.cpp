@@ -43,6 +43,7 @@ Skvfrm::Skvfrm()
         // Opened from the event loop, not from inside the tray's own handler.
         QTimer::singleShot(0, this, [this, pos] { showTrayMenu(pos); });
     });
+    tray_.exportMenu(mnutray_, [this](QAction* chosen) { runMenuCommand(chosen); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Skvfrm::unload);
 
     updater_ = std::make_unique<SkvUpdater>(
@@ -134,7 +135,10 @@ void Skvfrm::removeLeftovers() {
 
 void Skvfrm::showTrayMenu(const QPoint& pos) {
     // The menu is modal: the chosen command runs after it has closed.
-    QAction* chosen = mnutray_.exec(pos);
+    runMenuCommand(mnutray_.exec(pos));
+}
+
+void Skvfrm::runMenuCommand(const QAction* chosen) {
     if (chosen == cdurl_) {
         changeSatelliteUrls();
     } else if (chosen == fu_) {

@@ -55,6 +55,7 @@ class Skvfrm : public QWidget {
     void findAppPath();
     void showTrayMenu(const QPoint& pos);
     void removeLeftovers();
+    void runMenuCommand(const QAction* chosen);
     void onTimer1Tick();
     void forceUpdate();
     void changeSatelliteUrls();

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 
 namespace skv {
@@ -45,6 +46,22 @@ QString QtTrayIcon::plainTooltip(const std::string& tooltip) {
     if (Qt::mightBeRichText(text))
         return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
     return text;
+}
+
+void QtTrayIcon::exportMenu(const QMenu& menu, std::function<void(QAction*)> choose) {
+    exported_.clear();
+    for (QAction* entry : menu.actions()) {
+        QAction* copy = exported_.addAction(entry->text());
+        copy->setObjectName(entry->objectName());
+        connect(copy, &QAction::triggered, this, [this, entry, choose] {
+            // Run outside the D-Bus call that chose the entry, like the
+            // commands of the popup menu, which run after it has closed.
+            QTimer::singleShot(0, this, [entry, choose] { choose(entry); });
+        });
+    }
+    // Over XEmbed Qt would pop this copy up on the right button's press; the
+    // click filter keeps every right press from Qt, so it never does.
+    tray_.setContextMenu(&exported_);
 }
 
 QIcon QtTrayIcon::loadIcon(const std::string& iconFile) {

@@ -4,11 +4,14 @@
 // picture, so the entry still exists (as the tray keeps an entry without a
 // picture) and nothing is reported. The menu is asked for when the right
 // button comes up over an XEmbed icon, or on the context activation of a
-// StatusNotifierItem host; every other click is ignored.
+// StatusNotifierItem host; every other click is ignored. A copy of the menu
+// is exported over D-Bus (dbusmenu) for hosts that draw the menu themselves.
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QSystemTrayIcon>
+#include <functional>
 
 #include "skv/app/tray_icon.h"
 #include "skv/platform/qt_tray_click_filter.h"
@@ -29,6 +32,11 @@ class QtTrayIcon : public QObject, public TrayIcon {
     void remove() override;
     void hideWindow() override;
 
+    // Exports a copy of the menu's entries to StatusNotifierItem hosts;
+    // choosing one there hands the matching entry of `menu` to `choose`,
+    // from the event loop. Over XEmbed the copy is never shown.
+    void exportMenu(const QMenu& menu, std::function<void(QAction*)> choose);
+
     // The picture a tray call shows for the file.
     static QIcon loadIcon(const std::string& iconFile);
     // The tooltip as given to Qt: shown as plain text, never as markup.
@@ -41,6 +49,7 @@ class QtTrayIcon : public QObject, public TrayIcon {
   private:
     QWidget* window_;
     QSystemTrayIcon tray_;
+    QMenu exported_;
     TrayClickFilter clicks_;
 };
 

@@ -183,7 +183,7 @@ void UpdateCycle::installPicture(bool png) {
     if (!written.ok)
         warn("the bitmap " + bmpPath + " could not be written: " + written.reason);
     const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
-    if (!set.ok)
+    if (!set.ok && !set.told)
         warn("the wallpaper was not changed: " + set.reason);
 }
 

@@ -15,6 +15,8 @@ namespace skv {
 struct StepOutcome {
     bool ok = true;
     std::string reason;
+    // The user has already been told of this failure; nothing more is said.
+    bool told = false;
 
     static StepOutcome success() { return {}; }
     static StepOutcome failure(std::string why) { return {false, std::move(why)}; }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <filesystem>
 #include <iostream>
 
 #include "skv/platform/wallpaper/desktop_commands.h"
@@ -19,6 +20,8 @@ DesktopWallpaperSetter::DesktopWallpaperSetter(CommandRunner& runner, Environmen
       fixed_(true),
       fixedEnvironment_(std::move(fixedEnvironment)),
       paintRoot_(std::move(paintRoot)) {}
+
+DesktopWallpaperSetter::~DesktopWallpaperSetter() = default;
 
 Environment DesktopWallpaperSetter::environment() const {
     return fixed_ ? fixedEnvironment_ : currentEnvironment();
@@ -84,10 +87,55 @@ StepOutcome DesktopWallpaperSetter::setPlasma(const std::string& path) {
     return StepOutcome::failure("neither qdbus nor dbus-send could be started");
 }
 
+StepOutcome DesktopWallpaperSetter::unsupported(const std::string& sentence) {
+    StepOutcome outcome = StepOutcome::failure(sentence);
+    if (toldUnsupported_) {
+        outcome.told = true;
+        return outcome;
+    }
+    toldUnsupported_ = true;
+    if (notice_)
+        notice_(sentence);
+    return outcome;
+}
+
+StepOutcome DesktopWallpaperSetter::setWayland(const Environment& env, const std::string& bmpPath) {
+    std::string error;
+    const std::string shown = freshWallpaperFile(bmpPath, error);
+    if (shown.empty())
+        return StepOutcome::failure(error);
+    const WlrootsPlan plan = wlrootsPlan(env, shown, ownSocket_);
+    if (plan.ways.empty())
+        return unsupported(plan.whyNone);
+
+    if (!swaybg_) {
+        const auto folder = std::filesystem::path(shown).parent_path();
+        swaybg_ = std::make_unique<SwaybgKeeper>((folder / "swaybg.pid").string());
+    }
+    std::string failures;
+    for (const WlrootsWay& way : plan.ways) {
+        StepOutcome outcome;
+        if (way.background.empty()) {
+            outcome = runAll(way.commands);
+            // A swaybg of skv's from before would cover the compositor's.
+            if (outcome.ok)
+                swaybg_->stop();
+        } else {
+            outcome = swaybg_->replace(way.background);
+        }
+        if (outcome.ok)
+            return outcome;
+        failures += (failures.empty() ? "" : "; then ") + outcome.reason;
+    }
+    return StepOutcome::failure(failures);
+}
+
 StepOutcome DesktopWallpaperSetter::setWallpaper(const std::string& bmpPath) {
     const Environment env = environment();
     const Desktop desktop = detect();
     if (desktop == Desktop::Unknown) {
+        if (compositorFromEnvironment(env) != Compositor::None)
+            return setWayland(env, bmpPath);
         if (withoutX11(env)) {
             return StepOutcome::failure(
                 "this desktop is not one whose wallpaper skv can set, and it shows no X11 root "

@@ -8,7 +8,7 @@ namespace skv {
 
 class PosixCommandRunner : public CommandRunner {
   public:
-    explicit PosixCommandRunner(int timeLimitMs = 15000) : timeLimitMs_(timeLimitMs) {}
+    explicit PosixCommandRunner(int timeLimitMs = 10000) : timeLimitMs_(timeLimitMs) {}
     CommandResult run(const std::vector<std::string>& argv) override;
 
   private:

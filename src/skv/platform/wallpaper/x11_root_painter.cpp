@@ -1,7 +1,9 @@
 #include "skv/platform/wallpaper/x11_root_painter.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <QPainter>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +104,27 @@ xcb_pixmap_t pixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t p
     return *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply.get()));
 }
 
+// The active monitors RandR reports, or none when it reports none.
+std::vector<QRect> randrMonitors(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<QRect> monitors;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr == nullptr || !randr->present)
+        return monitors;
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5))
+        return monitors;
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    if (!reply)
+        return monitors;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        monitors.emplace_back(it.data->x, it.data->y, it.data->width, it.data->height);
+    }
+    return monitors;
+}
+
 std::string errorText(const char* what, const xcb_generic_error_t* error) {
     return std::string(what) + " failed (X error " + std::to_string(error->error_code) + ")";
 }
@@ -121,6 +144,23 @@ QImage fitOnBlack(const QImage& picture, int width, int height) {
     for (int y = 0; y < scaled.height(); ++y) {
         std::memcpy(canvas.scanLine(top + y) + static_cast<std::size_t>(left) * 4,
                     scaled.constScanLine(y), static_cast<std::size_t>(scaled.width()) * 4);
+    }
+    return canvas;
+}
+
+QImage fitToMonitors(const QImage& picture, int width, int height,
+                     const std::vector<QRect>& monitors) {
+    if (monitors.empty())
+        return fitOnBlack(picture, width, height);
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    const QRect root(0, 0, width, height);
+    for (const QRect& monitor : monitors) {
+        const QRect area = monitor.intersected(root);
+        if (area.isEmpty())
+            continue;
+        painter.drawImage(area.topLeft(), fitOnBlack(picture, area.width(), area.height()));
     }
     return canvas;
 }
@@ -150,7 +190,7 @@ StepOutcome paintRootWindow(const QImage& picture, const std::string& displayNam
                                     " is not supported");
     }
 
-    const QImage canvas = fitOnBlack(picture, width, height);
+    const QImage canvas = fitToMonitors(picture, width, height, randrMonitors(c, root));
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     Reply<xcb_generic_error_t> error(xcb_request_check(

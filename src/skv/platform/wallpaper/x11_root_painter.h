@@ -1,11 +1,13 @@
 #pragma once
 // Paints a picture on the X11 root window the way feh and hsetroot do, so
-// that compositors, terminals and later setters see it: scaled to fit with its
-// aspect kept on black, in a pixmap that outlives this connection and is
+// that compositors, terminals and later setters see it: scaled to fit each
+// monitor (RandR) with its aspect kept on black, in a pixmap that outlives this connection and is
 // published as _XROOTPMAP_ID and ESETROOT_PMAP_ID.
 
 #include <QImage>
+#include <QRect>
 #include <string>
+#include <vector>
 
 #include "skv/app/update/update_ports.h"
 
@@ -13,6 +15,11 @@ namespace skv {
 
 // The picture scaled to fit width x height, aspect kept, centred on black.
 QImage fitOnBlack(const QImage& picture, int width, int height);
+
+// A root-sized canvas with the picture fitted on black into each monitor's
+// rectangle; the whole canvas is one monitor when the list is empty.
+QImage fitToMonitors(const QImage& picture, int width, int height,
+                     const std::vector<QRect>& monitors);
 
 // Paints on the root window of the display named by displayName (the
 // DISPLAY variable when empty).

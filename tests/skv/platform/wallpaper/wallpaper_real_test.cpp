@@ -162,8 +162,10 @@ TEST(XfconfWallpaper, EveryMonitorAndWorkspaceGetsTheNewFile) {
 // --- the X11 root window --------------------------------------------------------
 
 struct XDisplay {
-    skvtest::ChildProcess server{{"Xvfb", "-displayfd", "{fd}", "-screen", "0", "320x240x24",
-                                  "-nolisten", "tcp", "-noreset"}};
+    explicit XDisplay(const std::string& size = "320x240x24")
+        : server{{"Xvfb", "-displayfd", "{fd}", "-screen", "0", size, "-nolisten", "tcp",
+                  "-noreset"}} {}
+    skvtest::ChildProcess server;
     std::string name() const { return ":" + server.line(); }
 };
 
@@ -291,6 +293,53 @@ TEST(RootWindowWallpaper, BitmapFromTheUpdateBecomesTheRootPicture) {
     EXPECT_EQ(shown.pixel(280, 120), qRgb(0, 0, 255));
 
     EXPECT_FALSE(skv::paintRootWindow(banner(), ":999").ok);
+}
+
+TEST(RootWindowWallpaper, EachRandrMonitorGetsThePictureFittedWithBlackBetween) {
+    if (std::system("command -v xrandr >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xrandr is not installed (package x11-xserver-utils)";
+    // Two monitors of 320 x 240 side by side on a 640 x 240 screen.
+    XDisplay display("640x240x24");
+    ASSERT_TRUE(display.server.running()) << "Xvfb did not start";
+    skv::PosixCommandRunner runner;
+    for (const Argv& argv :
+         {Argv{"xrandr", "-d", display.name(), "--setmonitor", "left", "320/0x240/0+0+0", "screen"},
+          Argv{"xrandr", "-d", display.name(), "--setmonitor", "right", "320/0x240/0+320+0",
+               "none"}}) {
+        const skv::CommandResult r = runner.run(argv);
+        ASSERT_TRUE(r.succeeded()) << skv::describeFailure(argv, r);
+    }
+    ASSERT_TRUE(skv::paintRootWindow(banner(), display.name()).ok);
+    Connection x(display.name());
+    const QImage shown = x.read(x.screen->root, 640, 240);
+    ASSERT_FALSE(shown.isNull());
+    // In each monitor: 320 x 80 centred, black bars of 80 rows above and below.
+    for (int left : {0, 320}) {
+        EXPECT_EQ(shown.pixel(left + 10, 40), qRgb(0, 0, 0)) << left;
+        EXPECT_EQ(shown.pixel(left + 40, 120), qRgb(255, 0, 0)) << left;
+        EXPECT_EQ(shown.pixel(left + 280, 120), qRgb(0, 0, 255)) << left;
+        EXPECT_EQ(shown.pixel(left + 300, 200), qRgb(0, 0, 0)) << left;
+    }
+    // One fit across both would be 640 x 160 with red running to x = 319.
+    EXPECT_EQ(shown.pixel(300, 120), qRgb(0, 0, 255));
+}
+
+TEST(RootWindowWallpaper, MonitorsOfDifferentShapesEachKeepTheAspect) {
+    QImage square(40, 40, QImage::Format_RGB32);
+    square.fill(qRgb(255, 255, 255));
+    // A wide monitor at the left, a tall one at the right, a gap between.
+    const QImage canvas =
+        skv::fitToMonitors(square, 500, 300, {QRect(0, 0, 300, 100), QRect(400, 0, 100, 300)});
+    EXPECT_EQ(canvas.pixel(99, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(150, 50), qRgb(255, 255, 255));  // 100 x 100 at x 100..199
+    EXPECT_EQ(canvas.pixel(199, 99), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(200, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(canvas.pixel(350, 150), qRgb(0, 0, 0));  // the gap
+    EXPECT_EQ(canvas.pixel(450, 99), qRgb(0, 0, 0));   // above 100 x 100 at y 100..199
+    EXPECT_EQ(canvas.pixel(450, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.pixel(450, 200), qRgb(0, 0, 0));
+    // No monitors: one fit across the whole canvas.
+    EXPECT_EQ(skv::fitToMonitors(square, 500, 300, {}), skv::fitOnBlack(square, 500, 300));
 }
 
 TEST(RootWindowWallpaper, FitKeepsTheAspectForTallPicturesToo) {
