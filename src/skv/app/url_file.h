@@ -17,8 +17,9 @@ class UrlFile {
 
     std::string path() const;
 
-    // Fills UrlSettings from the file; a missing file gives the defaults
-    // silently, an unreadable or malformed one the read-error box and then
+    // Fills UrlSettings from the file; a missing file (a new installation)
+    // gives the catalogue's pictures for the home, or the build's defaults
+    // when the catalogue cannot be used (stderr says why), an unreadable or malformed one the read-error box and then
     // the defaults for all six fields.
     void readurlfile();
 
