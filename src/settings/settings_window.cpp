@@ -117,6 +117,7 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     loadStoredValues();
+    homeSearch_->setFocus();
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -242,7 +243,9 @@ void SettingsWindow::loadStoredValues() {
         proxyAuto_->setChecked(p.kelproxyauto == rt::kTrue);
         proxyTunnel_->setChecked(p.kelproxytunnel == rt::kTrue);
         proxyType_->setCurrentIndex(p.kelproxytype == 1 ? 1 : 0);
-        runAtLogin_->setChecked(p.skvrun != 0 && autostartEntryOn(places_.autostartPath));
+        // The run flag decides whether skv runs at all; Apply brings the
+        // autostart entry in line with it.
+        runAtLogin_->setChecked(p.skvrun != 0);
         if (!p.htype.empty()) {
             // Where skv places the stored home, by the same lookup.
             PlaceChoice stored{p.hname, p.hname, p.hstate, p.htype, 0, 0};
@@ -465,10 +468,12 @@ bool SettingsWindow::apply() {
     }
 
     std::string notes;
-    if (const std::string problem =
+    if (run != autostartEntryOn(places_.autostartPath)) {
+        const std::string problem =
             writeAutostartEntry(places_.autostartPath, places_.skvProgram, run);
-        !problem.empty())
-        notes += problem + " ";
+        if (!problem.empty())
+            notes += problem + " ";
+    }
 
     // skv writes its settings file when it ends: end it before writing ours.
     const StopOutcome stopped = stopRunningSkv(skvLockPath(places_.tempPath), kSkvEndWait);

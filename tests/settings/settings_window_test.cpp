@@ -22,6 +22,7 @@
 #include <regex>
 #include <string>
 
+#include "settings/autostart_entry.h"
 #include "settings/running_skv.h"
 #include "settings_test_support.h"
 #include "skv/platform/http/local_servers.h"
@@ -167,10 +168,17 @@ TEST_F(SettingsFixture, APlaceNotInTheDatabasesStoresNothing) {
     EXPECT_EQ(text("homeResolved"), "No place of that name in the databases.");
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_NE(text("homeResolved").find("the home stays as it was"), std::string::npos);
+    // A system-wide entry starts skv at login; turning it off overrides it.
+    fs::create_directories(root.path() / "xdg" / "autostart");
+    skvtest::writeFile(root.path() / "xdg" / "autostart" / "skyvane.desktop",
+                       skv::autostartEntryText("/usr/lib/skyvane/skv", true));
+    ::setenv("XDG_CONFIG_DIRS", (root.str() + "/xdg").c_str(), 1);
+    EXPECT_TRUE(child<QCheckBox>("runAtLogin")->isChecked());
     child<QCheckBox>("runAtLogin")->setChecked(false);
     click("applyButton");
+    ::unsetenv("XDG_CONFIG_DIRS");
     EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|0");
-    EXPECT_NE(readFile(places.autostartPath).find("Hidden=true"), std::string::npos);
+    EXPECT_NE(readFile(places.autostartPath).find("\nHidden=true\n"), std::string::npos);
 }
 
 TEST_F(SettingsFixture, BadAddressesAndPortsAreRefusedAndNothingIsWritten) {
