@@ -31,9 +31,8 @@ void typing(benchmark::State& state, const std::string& text) {
             ++keys;
         }
     }
-    state.counters["per_keystroke"] =
-        benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_keystroke"] = benchmark::Counter(
+        static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TypeCity(benchmark::State& state) {
