@@ -92,10 +92,8 @@ else
   start_skv "$work/app" "$work/skv.log" "${clock[@]}"
 fi
 day_fetched() { requests | tail -n +$((before + 1)) | grep -qx /GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg; }
-lock="$work/cache/skyvane/tmp/skv.lock"
-if [ -e "$lock" ]; then
-  # The skv that skyvane-settings started is no child of this script: end it on exit too.
-  wait_for 30 eval '[ -s "$lock" ]' && pids+=("$(head -n1 "$lock")")
-fi
 wait_for 60 day_fetched || fail "after the restart skv did not fetch the day picture; requests: $(requests | tr '\n' ' ')"
+# A skv that skyvane-settings started is no child of this script: end it on exit too.
+lock="$work/cache/skyvane/tmp/skv.lock"
+if [ -s "$lock" ] && ! skv_running; then pids+=("$(head -n1 "$lock")"); fi
 echo "PASS: with the home in Portland, skv shows the day picture at the same hour"
