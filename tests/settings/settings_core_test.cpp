@@ -82,6 +82,26 @@ TEST(PlaceCompletion, StopsAtTheAskedNumberInLabelOrder) {
         EXPECT_LE(skv::foldForMatching(some[i - 1]->label), skv::foldForMatching(some[i]->label));
 }
 
+TEST(PlaceCompletion, ReadsTheWeatherApplicationsJetDatabasesToo) {
+    const fs::path jet = fs::path(SKYVANE_FIXTURES_DIR) / "jet";
+    if (!fs::exists(jet / "places.mdb"))
+        GTEST_SKIP() << "the Jet sample databases are not at " << jet;
+    skvtest::TempDir app;
+    fs::create_directory(app.path() / "database");
+    for (const char* db : {"places.mdb", "zip.mdb"})
+        fs::create_symlink(jet / db, app.path() / "database" / db);
+    std::vector<std::string> warnings;
+    const skv::PlaceIndex index =
+        skv::loadPlaceIndex(app.str(), [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    std::vector<std::string> portland;
+    for (const auto* p : index.complete("portland", 5)) portland.push_back(p->label);
+    EXPECT_EQ(portland, (std::vector<std::string>{"Portland, ME", "Portland, OR"}));
+    const auto* dade = index.find("Dade County, MO");
+    ASSERT_NE(dade, nullptr);
+    EXPECT_EQ(dade->htype, "C");
+}
+
 // ---- proxy port ----
 
 TEST(ProxyPort, AcceptsNoProxyAndOneTo65535Only) {
