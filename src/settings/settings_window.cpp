@@ -314,9 +314,13 @@ void SettingsWindow::showHome() {
             false);
         return;
     }
-    // Today's sunrise and sunset by the same routines skv uses at start-up.
-    SystemTimeZone zone;
-    gettimezone(ctx_, dialogs_, zone);
+    // Today's sunrise and sunset by the same routines skv uses at start-up;
+    // the time zone is read once, like skv does.
+    if (!zoneRead_) {
+        SystemTimeZone zone;
+        gettimezone(ctx_, dialogs_, zone);
+        zoneRead_ = true;
+    }
     const LocalDateTime today = clock_.now();
     rt::Int16 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0;
     std::string sunText;

@@ -76,6 +76,7 @@ class SettingsWindow : public QWidget {
     std::vector<CatalogueEntry> catalogue_;
     std::optional<EditablePreferences> stored_;
     std::optional<PlaceChoice> home_;
+    bool zoneRead_ = false;
     std::map<QString, const PlaceChoice*> shownChoices_;
 
     QLineEdit* homeSearch_;
