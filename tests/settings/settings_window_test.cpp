@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -227,6 +229,35 @@ TEST_F(SettingsFixture, ProxyTestFetchesThroughTinyproxyWithAndWithoutCredential
     EXPECT_EQ(text("proxyTestResult"), "Skyvane status - OK");
     // The test changes nothing stored.
     EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+}
+
+TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsWritten) {
+    const fs::path fixture = fs::path(SKYVANE_FIXTURES_DIR) / "jet" / "userdb.mdb";
+    if (!fs::exists(fixture))
+        GTEST_SKIP() << "the Jet sample databases are not at " << fixture;
+    fs::remove(userdb());
+    fs::copy_file(fixture, userdb());
+    const std::string before = readFile(userdb());
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    // The Jet record is read: its home and proxy fill the form.
+    EXPECT_EQ(child<QLineEdit>("homeSearch")->text(), "Tampa, FL");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "0");
+    QString boxText;
+    QTimer::singleShot(0, [&] {
+        skvtest::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    click("applyButton");
+    EXPECT_EQ(boxText.toStdString(),
+              "The preferences were not saved: " + userdb() +
+                  ": this database belongs to the weather application and is read-only here.");
+    EXPECT_EQ(readFile(userdb()), before);
+    EXPECT_FALSE(fs::exists(places.tempPath + "skvurl.dat"));
+    EXPECT_FALSE(fs::exists(places.autostartPath));
 }
 
 // The preview of a catalogue entry whose day address is `path` on the server.
