@@ -85,8 +85,9 @@ expect_exit_zero "after End Skyvane"
 [ -f "$settings" ] || fail "End Skyvane did not write $settings"
 lines=$(grep -c $'\r$' "$settings" || true)
 ((lines == 2)) || fail "skvurl.dat does not hold two CR LF lines"
-grep -q '^"http://[^"]*/data/g8/latest_g8vis.gif","",""'$'\r''$' "$settings" ||
-  fail "skvurl.dat does not hold the default day address: $(cat -A "$settings")"
+# A new installation at the default home (Tampa) has the catalogue's GOES-19 pictures.
+grep -q '^"https://cdn.star.nesdis.noaa.gov/GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg","",""'$'\r''$' "$settings" ||
+  fail "skvurl.dat does not hold the new installation's day address: $(cat -A "$settings")"
 mode=$(stat -c %a "$settings")
 [ "$mode" = 600 ] || fail "skvurl.dat has mode $mode, expected 600"
 

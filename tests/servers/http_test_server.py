@@ -22,10 +22,15 @@ Hostile answers:
   /redirect-to/<port>/<path>  302 to the same host name on another port
   /host-check      200 when the Host line names this server's host and port,
                    400 otherwise
+  /picture/aged/<s>  200, a small GIF whose Last-Modified lies s seconds in the past
+  /picture/huge    200, a GIF whose header announces 12000 x 9000 pixels
+  /page.html       200, a web page (text/html)
 """
 
 import argparse
 import base64
+import email.utils
+import time
 import os
 import socket
 import ssl
@@ -40,6 +45,13 @@ BODY = b"".join(b"skyvane test body line %05d\n" % i for i in range(2000))
 CUT_ANNOUNCED = 100000
 CUT_SENT = 50000
 STOP = threading.Event()
+
+
+def gif(width, height):
+    """A one-colour GIF whose screen and image are width x height pixels."""
+    size = struct.pack("<HH", width, height)
+    return (b"GIF89a" + size + b"\x80\x00\x00" + b"\x20\xa0\x40" + b"\xff\xff\xff"
+            + b",\x00\x00\x00\x00" + size + b"\x00" + b"\x02\x02D\x01\x00;")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -158,6 +170,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_body(200, BODY)
             else:
                 self.send_body(400, b"wrong host", "text/plain")
+        elif path.startswith("/picture/aged/"):
+            age = int(path.split("/")[3])
+            body = gif(4, 3)
+            self.send_response(200)
+            self.send_header("Content-Type", "image/gif")
+            self.send_header("Last-Modified", email.utils.formatdate(time.time() - age, usegmt=True))
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif path == "/picture/huge":
+            self.send_body(200, gif(12000, 9000), "image/gif")
+        elif path == "/page.html":
+            self.send_body(200, b"<!DOCTYPE html><html><body>pictures</body></html>", "text/html")
         else:
             self.send_body(404, b"<html>not here</html>", "text/html")
 

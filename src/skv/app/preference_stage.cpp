@@ -51,6 +51,7 @@ StageResult runPreferenceStage(SkvContext& ctx, PreferenceStagePorts ports) {
         return StageResult::End;
 
     const Home home = findHome(ctx, ports.dialogs);
+    ctx.homePosition = {home.latitude, home.longitude};
     gettimezone(ctx, ports.dialogs, ports.zone);
     ctx.pi = static_cast<float>(4 * std::atan(1.0));
 

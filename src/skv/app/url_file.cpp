@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/runtime_error.h"
+#include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/file_exists.h"
 #include "skv/app/protected_password.h"
 #include "skv/app/url_defaults.h"
@@ -66,7 +67,11 @@ std::string UrlFile::path() const {
 void UrlFile::readurlfile() {
     ctx_.unopenedPasswords = {};
     if (!fileexists(dialogs_, path())) {
-        ctx_.UrlSettings = defaultUrlSettings();
+        // A new installation: pictures of today's catalogue for the home.
+        ctx_.UrlSettings = newInstallationUrlSettings(
+            ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude,
+            defaultUrlSettings(),
+            [](const std::string& sentence) { std::cerr << "skv: " << sentence << std::endl; });
         return;
     }
     std::optional<UrlSettingsRecord> read;

@@ -18,11 +18,13 @@ class UrlFile {
 
     std::string path() const;
 
-    // Fills UrlSettings from the file; a missing file gives the defaults
-    // silently, an unreadable or malformed one the read-error box and then
-    // the defaults for all six fields. A sealed password that this user's key
-    // cannot open reads as empty and is kept in unopenedPasswords; what is
-    // wrong is said once, on stderr and in the message log (kind "1").
+    // Fills UrlSettings from the file; a missing file (a new installation)
+    // gives the catalogue's pictures for the home, or the build's defaults
+    // when the catalogue cannot be used (stderr says why); an unreadable or
+    // malformed one the read-error box and then the defaults for all six
+    // fields. A sealed password that this user's key cannot open reads as
+    // empty and is kept in unopenedPasswords; what is wrong is said once, on
+    // stderr and in the message log (kind "1").
     void readurlfile();
 
     // Replaces the file with UrlSettings (passwords sealed; a sealed field

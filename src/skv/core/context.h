@@ -79,6 +79,13 @@ struct ZoneStateRecord {
     rt::Bool16 daylightActive = rt::kFalse;
 };
 
+// Where start-up placed the home (latitude 27, longitude -82 when it could
+// not); a new installation's picture addresses are chosen for it.
+struct HomePositionRecord {
+    float latitude = 27.0F;
+    float longitude = -82.0F;
+};
+
 struct SkvContext {
     std::string appPath;   // folder of the program file, no trailing separator
     std::string tempPath;  // private working folder, with its trailing separator
@@ -88,6 +95,7 @@ struct SkvContext {
     ProxySettingsRecord ProxySettings;
     DayWindowRecord DayWindow;
     ZoneStateRecord ZoneState;
+    HomePositionRecord homePosition;
     float pi = 0.0F;
     rt::Bool16 updatePending = rt::kFalse;
     std::string retrieveStatus;

@@ -43,14 +43,55 @@ struct UrlFileFixture : ::testing::Test {
     std::string logText() const { return readFile(app.path() / "temp" / "message.dat"); }
 };
 
-TEST_F(UrlFileFixture, MissingFileGivesDefaultsSilently) {
+TEST_F(UrlFileFixture, MissingFileWithoutCatalogueGivesTheBuildDefaultsWithoutABox) {
     ctx.UrlSettings = {"x", "x", "x", "x", "x", "x"};
+    testing::internal::CaptureStderr();
     file.readurlfile();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_NE(said.find("catalogue.json cannot be opened"), std::string::npos) << said;
+    EXPECT_NE(said.find("built-in picture addresses"), std::string::npos) << said;
     EXPECT_EQ(skv::defaultUrlSettings().durl.substr(0, 7), "http://");
     EXPECT_TRUE(skv::defaultUrlSettings().durl.ends_with("/data/g8/latest_g8vis.gif"));
     EXPECT_TRUE(skv::defaultUrlSettings().nurl.ends_with("/data/g8/latest_g8ir.gif"));
+}
+
+// A new installation takes the shipped catalogue's pictures for its home.
+TEST_F(UrlFileFixture, MissingFileTakesTheCatalogueEntryForTheHome) {
+    fs::create_directory(app.path() / "database");
+    fs::copy_file(SKYVANE_SOURCE_DIR "/data/catalogue.json",
+                  app.path() / "database" / "catalogue.json");
+    ctx.homePosition = {27.9425F, -82.4625F};  // Tampa
+    file.readurlfile();
+    EXPECT_EQ(
+        ctx.UrlSettings,
+        (skv::UrlSettingsRecord{
+            "https://cdn.star.nesdis.noaa.gov/GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg", "", "",
+            "https://cdn.star.nesdis.noaa.gov/GOES19/ABI/CONUS/13/2500x1500.jpg", "", ""}));
+    ctx.homePosition = {45.5183F, -122.6643F};  // Portland, OR
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings.durl,
+              "https://cdn.star.nesdis.noaa.gov/GOES18/ABI/CONUS/GEOCOLOR/2500x1500.jpg");
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // An existing settings file is read as it stands.
+    writeFile(settingsPath(),
+              "\"http://mine/d.gif\",\"\",\"\"\r\n\"http://mine/n.gif\",\"\",\"\"\r\n");
+    file.readurlfile();
+    EXPECT_EQ(ctx.UrlSettings.durl, "http://mine/d.gif");
+    EXPECT_EQ(readFile(settingsPath()),
+              "\"http://mine/d.gif\",\"\",\"\"\r\n\"http://mine/n.gif\",\"\",\"\"\r\n");
+}
+
+TEST_F(UrlFileFixture, MissingFileWithAnUnusableCatalogueGivesTheBuildDefaults) {
+    fs::create_directory(app.path() / "database");
+    writeFile(app.path() / "database" / "catalogue.json", "{\"entries\": [");
+    testing::internal::CaptureStderr();
+    file.readurlfile();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+    EXPECT_NE(said.find("is not valid JSON"), std::string::npos) << said;
 }
 
 TEST_F(UrlFileFixture, WriteThenReadKeepsEveryValueAndSealsPasswords) {

@@ -1,0 +1,102 @@
+#include "autostart_entry.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/runtime_error.h"
+#include "skv/core/atomic_file.h"
+
+namespace skv {
+
+std::string autostartEntryPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return std::string(config) + "/autostart/skyvane.desktop";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config/autostart/skyvane.desktop";
+    return {};
+}
+
+std::string desktopExecQuoted(const std::string& program) {
+    std::string out = "\"";
+    for (const char c : program) {
+        // A quoting backslash, itself escaped because Exec is a string value.
+        if (c == '\\')
+            out += "\\\\\\";
+        else if (c == '"' || c == '`' || c == '$')
+            out += "\\\\";
+        if (c == '%')
+            out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string autostartEntryText(const std::string& skvProgram, bool on) {
+    std::string text =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Skyvane\n"
+        "Comment=Keeps the desktop wallpaper showing a current weather-satellite picture\n"
+        "Exec=" +
+        desktopExecQuoted(skvProgram) +
+        "\n"
+        "Terminal=false\n";
+    text += on ? "X-GNOME-Autostart-enabled=true\n" : "Hidden=true\n";
+    return text;
+}
+
+namespace {
+
+bool entryShown(std::ifstream& in) {
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line) && ++lines < 200) {
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool autostartEntryOn(const std::string& path) {
+    if (std::ifstream in(path); in)
+        return entryShown(in);
+    // No entry of the user's own: a system-wide one starts skv too.
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::stringstream list(dirs && *dirs ? dirs : "/etc/xdg");
+    std::string dir;
+    while (std::getline(list, dir, ':')) {
+        if (dir.empty() || dir[0] != '/')
+            continue;
+        if (std::ifstream in(dir + "/autostart/skyvane.desktop"); in)
+            return entryShown(in);
+    }
+    return false;
+}
+
+std::string writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on) {
+    if (path.empty())
+        return "The autostart entry cannot be written: neither XDG_CONFIG_HOME nor HOME names a "
+               "folder.";
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    ::mkdir(parent.c_str(), 0700);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return "The autostart folder " + folder + " cannot be made: " + std::strerror(errno) + ".";
+    try {
+        replaceFileAtomically(path, autostartEntryText(skvProgram, on), 0644);
+    } catch (const rt::RuntimeError& e) {
+        return "The autostart entry " + path + " cannot be written: " + e.description();
+    }
+    return {};
+}
+
+}  // namespace skv

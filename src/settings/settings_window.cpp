@@ -1,0 +1,514 @@
+#include "settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "runtime/runtime_error.h"
+#include "settings/autostart_entry.h"
+#include "settings/place_source.h"
+#include "settings/running_skv.h"
+#include "skv/app/catalogue/catalogue_choice.h"
+#include "skv/app/catalogue/picture_address.h"
+#include "skv/app/protected_password.h"
+#include "skv/app/url_defaults.h"
+#include "skv/app/url_file.h"
+#include "skv/app/url_file_format.h"
+#include "skv/core/atomic_file.h"
+#include "skv/core/message_log.h"
+#include "skv/platform/timezone/system_timezone.h"
+#include "skv/prefs/location_lookup.h"
+#include "skv/prefs/user_prefs.h"
+#include "skv/suntime/gettimezone.h"
+#include "skv/suntime/sun.h"
+
+namespace skv {
+
+namespace {
+
+constexpr int kPreviewWidth = 480;
+constexpr int kPreviewHeight = 300;
+constexpr std::size_t kCompletions = 15;
+constexpr auto kSkvEndWait = std::chrono::seconds(10);
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Texts from files and servers are shown as plain text.
+QLabel* plainLabel(const char* name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* field(const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    return edit;
+}
+
+std::string clockTime(rt::Int16 hour, rt::Int16 minute) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d:%02d", hour, minute);
+    return buf;
+}
+
+void warnOnStderr(const std::string& sentence) {
+    std::cerr << "skyvane-settings: " << sentence << std::endl;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
+    : QWidget(parent),
+      places_(std::move(places)),
+      protector_(defaultPasswordKeyFile()),
+      fetcher_(pump_, dialogs_, clock_, places_.workFolder) {
+    setObjectName("skyvaneSettings");
+    setWindowTitle("Skyvane Settings");
+    ctx_.appPath = places_.appPath;
+    ctx_.tempPath = places_.tempPath;
+    ctx_.pi = static_cast<float>(4 * std::atan(1.0));
+
+    placeIndex_ = loadPlaceIndex(places_.appPath, warnOnStderr);
+    catalogue_ = readCatalogueFile(cataloguePath(places_.appPath), warnOnStderr);
+
+    auto* tabs = new QTabWidget;
+    tabs->addTab(makeHomePage(), "Home place");
+    tabs->addTab(makeProxyPage(), "Proxy");
+    tabs->addTab(makePicturesPage(), "Pictures");
+
+    runAtLogin_ = new QCheckBox("Run Skyvane at login");
+    runAtLogin_->setObjectName("runAtLogin");
+    auto* applyButton = new QPushButton("&Apply");
+    applyButton->setObjectName("applyButton");
+    auto* closeButton = new QPushButton("&Close");
+    closeButton->setObjectName("closeButton");
+    status_ = plainLabel("status");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(runAtLogin_);
+    buttons->addStretch();
+    buttons->addWidget(applyButton);
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(status_);
+    layout->addLayout(buttons);
+
+    connect(applyButton, &QPushButton::clicked, this, [this] { apply(); });
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+
+    loadStoredValues();
+    homeSearch_->setFocus();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+QWidget* SettingsWindow::makeHomePage() {
+    auto* page = new QWidget;
+    homeSearch_ = field("homeSearch");
+    homeSearch_->setPlaceholderText("City, county or ZIP code");
+    homeSearch_->setMaxLength(100);
+    completions_ = new QStringListModel(this);
+    completer_ = new QCompleter(completions_, this);
+    completer_->setObjectName("homeCompleter");
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setMaxVisibleItems(static_cast<int>(kCompletions));
+    completer_->setWidget(homeSearch_);
+    homeResolved_ = plainLabel("homeResolved");
+
+    connect(homeSearch_, &QLineEdit::textEdited, this, &SettingsWindow::onHomeEdited);
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+            &SettingsWindow::chooseHome);
+    connect(homeSearch_, &QLineEdit::returnPressed, this,
+            [this] { chooseHome(homeSearch_->text()); });
+
+    auto* layout = new QFormLayout(page);
+    layout->addRow("Home:", homeSearch_);
+    layout->addRow(homeResolved_);
+    return page;
+}
+
+QWidget* SettingsWindow::makeProxyPage() {
+    auto* page = new QWidget;
+    proxyAddress_ = field("proxyAddress");
+    proxyName_ = field("proxyName");
+    proxyPort_ = field("proxyPort");
+    proxyUser_ = field("proxyUser");
+    proxyPassword_ = field("proxyPassword");
+    proxyPassword_->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {proxyAddress_, proxyName_, proxyPort_, proxyUser_, proxyPassword_})
+        e->setMaxLength(50);  // the columns' size
+    proxyAuto_ = new QCheckBox("Use the system's proxy settings");
+    proxyAuto_->setObjectName("proxyAuto");
+    proxyTunnel_ = new QCheckBox("Tunnel through the proxy (CONNECT)");
+    proxyTunnel_->setObjectName("proxyTunnel");
+    proxyType_ = new QComboBox;
+    proxyType_->setObjectName("proxyType");
+    proxyType_->addItem("The proxy named here", 0);
+    proxyType_->addItem("The system's proxy with this user and password", 1);
+    auto* test = new QPushButton("&Test");
+    test->setObjectName("proxyTest");
+    proxyTestResult_ = plainLabel("proxyTestResult");
+    connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
+
+    auto* layout = new QFormLayout(page);
+    layout->addRow("Proxy address:", proxyAddress_);
+    layout->addRow("Proxy name:", proxyName_);
+    layout->addRow("Port:", proxyPort_);
+    layout->addRow("User:", proxyUser_);
+    layout->addRow("Password:", proxyPassword_);
+    layout->addRow("Kind:", proxyType_);
+    layout->addRow(proxyAuto_);
+    layout->addRow(proxyTunnel_);
+    layout->addRow(test, proxyTestResult_);
+    return page;
+}
+
+QWidget* SettingsWindow::makePicturesPage() {
+    auto* page = new QWidget;
+    catalogueList_ = new QListWidget;
+    catalogueList_->setObjectName("catalogueList");
+    previewWhich_ = new QComboBox;
+    previewWhich_->setObjectName("previewWhich");
+    previewWhich_->addItems({"Day picture", "Night picture"});
+    auto* previewButton = new QPushButton("&Preview");
+    previewButton->setObjectName("previewButton");
+    auto* useButton = new QPushButton("&Use these pictures");
+    useButton->setObjectName("useThesePictures");
+    previewImage_ = plainLabel("previewImage");
+    previewImage_->setMinimumSize(kPreviewWidth, kPreviewHeight / 2);
+    previewImage_->setAlignment(Qt::AlignCenter);
+    previewInfo_ = plainLabel("previewInfo");
+    dayAddress_ = field("dayAddress");
+    nightAddress_ = field("nightAddress");
+    for (QLineEdit* e : {dayAddress_, nightAddress_})
+        e->setMaxLength(static_cast<int>(kMaxPictureAddressLength));
+
+    connect(previewButton, &QPushButton::clicked, this, &SettingsWindow::showPreview);
+    connect(useButton, &QPushButton::clicked, this, &SettingsWindow::useChosenPictures);
+    connect(catalogueList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(catalogue_.size()))
+            say(previewInfo_, "Credit: " + catalogue_[static_cast<std::size_t>(row)].credit, false);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(previewWhich_);
+    row->addWidget(previewButton);
+    row->addWidget(useButton);
+    row->addStretch();
+    auto* addresses = new QFormLayout;
+    addresses->addRow("Day picture (URL):", dayAddress_);
+    addresses->addRow("Night picture (URL):", nightAddress_);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(catalogueList_);
+    layout->addLayout(row);
+    layout->addWidget(previewImage_);
+    layout->addWidget(previewInfo_);
+    layout->addLayout(addresses);
+    return page;
+}
+
+void SettingsWindow::loadStoredValues() {
+    std::string why;
+    stored_ = readEditablePreferences(userPrefsPath(places_.appPath), why);
+    if (!stored_) {
+        say(status_, why + " The preferences cannot be changed here.", true);
+    } else {
+        const EditablePreferences& p = *stored_;
+        proxyAddress_->setText(q(p.kelproxyidaddress));
+        proxyName_->setText(q(p.kelproxyidname));
+        proxyPort_->setText(q(p.kelproxyport));
+        proxyUser_->setText(q(p.kelproxyuserid));
+        proxyPassword_->setText(q(p.kelproxypw));
+        proxyAuto_->setChecked(p.kelproxyauto == rt::kTrue);
+        proxyTunnel_->setChecked(p.kelproxytunnel == rt::kTrue);
+        proxyType_->setCurrentIndex(p.kelproxytype == 1 ? 1 : 0);
+        // The run flag decides whether skv runs at all; Apply brings the
+        // autostart entry in line with it.
+        runAtLogin_->setChecked(p.skvrun != 0);
+        if (!p.htype.empty()) {
+            // Where skv places the stored home, by the same lookup.
+            PlaceChoice stored{p.hname, p.hname, p.hstate, p.htype, 0, 0};
+            if (!p.hstate.empty() && p.htype != "Z")
+                stored.label = p.hname + ", " + p.hstate;
+            rt::Int16 flood = 0, status = 0;
+            std::string tide, tideState;
+            getlczinfo(ctx_, dialogs_, p.hname, p.hstate, p.htype, stored.latitude,
+                       stored.longitude, flood, tide, tideState, status);
+            if (status != -1 && !(stored.latitude == 0 && stored.longitude == 0))
+                home_ = stored;
+        }
+    }
+    if (home_)
+        homeSearch_->setText(q(home_->label));
+    showHome();
+
+    // The settings file as skv reads it; without one, a new installation's choice.
+    ctx_.homePosition =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    MessageLog log(ctx_, clock_, {});
+    UrlFile file(ctx_, dialogs_, log, protector_);
+    file.readurlfile();
+    dayAddress_->setText(q(ctx_.UrlSettings.durl));
+    nightAddress_->setText(q(ctx_.UrlSettings.nurl));
+    fillCatalogueList();
+}
+
+void SettingsWindow::onHomeEdited(const QString& text) {
+    QStringList labels;
+    shownChoices_.clear();
+    for (const PlaceChoice* p : placeIndex_.complete(text.toStdString(), kCompletions)) {
+        const QString label = q(placeIndex_.displayLabel(*p));
+        shownChoices_[label] = p;
+        labels << label;
+    }
+    completions_->setStringList(labels);
+    if (!labels.isEmpty())
+        completer_->complete();
+    else if (!text.trimmed().isEmpty())
+        say(homeResolved_, "No place of that name in the databases.", true);
+}
+
+void SettingsWindow::chooseHome(const QString& label) {
+    const PlaceChoice* found = nullptr;
+    if (auto it = shownChoices_.find(label); it != shownChoices_.end())
+        found = it->second;
+    else
+        found = placeIndex_.find(label.toStdString());
+    if (!found) {
+        say(homeResolved_, "No place of that name in the databases; the home stays as it was.",
+            true);
+        return;
+    }
+    home_ = *found;
+    homeSearch_->setText(label);
+    showHome();
+    fillCatalogueList();
+}
+
+void SettingsWindow::showHome() {
+    if (!home_) {
+        say(homeResolved_,
+            "No home place is set: Skyvane computes sunrise and sunset for latitude 27, "
+            "longitude -82.",
+            false);
+        return;
+    }
+    // Today's sunrise and sunset by the same routines skv uses at start-up;
+    // the time zone is read once, like skv does.
+    if (!zoneRead_) {
+        SystemTimeZone zone;
+        gettimezone(ctx_, dialogs_, zone);
+        zoneRead_ = true;
+    }
+    const LocalDateTime today = clock_.now();
+    rt::Int16 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0;
+    std::string sunText;
+    try {
+        const ZoneStateRecord& z = ctx_.ZoneState;
+        const rt::Int16 offset = z.daylightActive == rt::kTrue
+                                     ? rt::sub16(z.standardOffset, z.daylightAdjust)
+                                     : z.standardOffset;
+        sun(ctx_, dialogs_, home_->latitude, home_->longitude, static_cast<rt::Int16>(today.month),
+            static_cast<rt::Int16>(today.day), offset, riseHour, riseMinute, setHour, setMinute);
+        sunText = riseHour == 0 && riseMinute == 0 && setHour == 0 && setMinute == 0
+                      ? "No sunrise or sunset today."
+                      : "Today: sunrise " + clockTime(riseHour, riseMinute) + ", sunset " +
+                            clockTime(setHour, setMinute) + ".";
+    } catch (const rt::RuntimeError& e) {
+        sunText = "Today's sunrise and sunset cannot be worked out: " + e.description();
+    }
+    char position[80];
+    std::snprintf(position, sizeof position, "latitude %.4f, longitude %.4f", home_->latitude,
+                  home_->longitude);
+    say(homeResolved_, home_->label + ": " + position + ". " + sunText, false);
+}
+
+void SettingsWindow::fillCatalogueList() {
+    const HomePositionRecord at =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    const CatalogueEntry* forHome = chooseCatalogueEntry(catalogue_, at.latitude, at.longitude);
+    const int current = catalogueList_->currentRow();
+    catalogueList_->clear();
+    for (const CatalogueEntry& e : catalogue_) {
+        QString text = q(e.name);
+        if (&e == forHome)
+            text += "  \u2014 for your home";
+        auto* item = new QListWidgetItem(text, catalogueList_);
+        item->setData(Qt::UserRole, q(e.id));
+        item->setToolTip(q(e.credit));
+    }
+    int row = current;
+    if (row < 0 && forHome)
+        row = static_cast<int>(forHome - catalogue_.data());
+    catalogueList_->setCurrentRow(row);
+}
+
+UserPrefsRecord SettingsWindow::proxyFromForm() const {
+    UserPrefsRecord p;
+    p.kelproxyidaddress = proxyAddress_->text().toStdString();
+    p.kelproxyidname = proxyName_->text().toStdString();
+    p.kelproxyport = proxyPort_->text().toStdString();
+    p.kelproxyuserid = proxyUser_->text().toStdString();
+    p.kelproxypw = proxyPassword_->text().toStdString();
+    p.kelproxyauto = proxyAuto_->isChecked() ? rt::kTrue : rt::kFalse;
+    p.kelproxytunnel = proxyTunnel_->isChecked() ? rt::kTrue : rt::kFalse;
+    p.kelproxytype = static_cast<rt::Int16>(proxyType_->currentData().toInt());
+    return p;
+}
+
+void SettingsWindow::say(QLabel* label, const std::string& text, bool problem) {
+    label->setText(q(text));
+    label->setStyleSheet(problem ? "color: #b00000;" : "");
+}
+
+void SettingsWindow::testProxy() {
+    const std::string portProblem = proxyPortProblem(proxyPort_->text().toStdString());
+    if (!portProblem.empty()) {
+        say(proxyTestResult_, portProblem, true);
+        return;
+    }
+    const std::string address = dayAddress_->text().toStdString();
+    const std::string problem = pictureAddressProblem(address, "The day address");
+    if (!problem.empty()) {
+        say(proxyTestResult_, problem, true);
+        return;
+    }
+    say(proxyTestResult_, "Fetching the day picture\u2026", false);
+    const FetchOutcome got =
+        fetcher_.fetch(address, proxyFromForm(), ctx_.UrlSettings.duid, ctx_.UrlSettings.dpw);
+    std::remove(got.file.c_str());
+    say(proxyTestResult_, got.statusText, !got.ok);
+}
+
+void SettingsWindow::showPreview() {
+    const int row = catalogueList_->currentRow();
+    if (row < 0 || row >= static_cast<int>(catalogue_.size())) {
+        say(previewInfo_, "Choose a picture source in the list first.", true);
+        return;
+    }
+    const CatalogueEntry& e = catalogue_[static_cast<std::size_t>(row)];
+    const std::string& address = previewWhich_->currentIndex() == 0 ? e.dayUrl : e.nightUrl;
+    say(previewInfo_, "Fetching the preview\u2026", false);
+    previewImage_->clear();
+    const PreviewOutcome got = fetcher_.preview(address, proxyFromForm(), "", "", kPreviewWidth,
+                                                kPreviewHeight, QDateTime::currentSecsSinceEpoch());
+    if (got.shown)
+        previewImage_->setPixmap(QPixmap::fromImage(got.picture));
+    say(previewInfo_, got.line + "\nCredit: " + e.credit, !got.shown || got.stale);
+}
+
+void SettingsWindow::useChosenPictures() {
+    const int row = catalogueList_->currentRow();
+    if (row < 0 || row >= static_cast<int>(catalogue_.size()))
+        return;
+    const CatalogueEntry& e = catalogue_[static_cast<std::size_t>(row)];
+    dayAddress_->setText(q(e.dayUrl));
+    nightAddress_->setText(q(e.nightUrl));
+    say(status_, "Apply stores the pictures of " + e.name + ".", false);
+}
+
+bool SettingsWindow::apply() {
+    const std::string day = dayAddress_->text().toStdString();
+    const std::string night = nightAddress_->text().toStdString();
+    for (const std::string& problem : {pictureAddressProblem(day, "The day address"),
+                                       pictureAddressProblem(night, "The night address"),
+                                       proxyPortProblem(proxyPort_->text().toStdString())}) {
+        if (!problem.empty()) {
+            say(status_, problem + " Nothing was saved.", true);
+            return false;
+        }
+    }
+    const bool run = runAtLogin_->isChecked();
+
+    // The preference record first, all or nothing.
+    if (stored_) {
+        EditablePreferences p = *stored_;
+        const UserPrefsRecord proxy = proxyFromForm();
+        p.kelproxyidaddress = proxy.kelproxyidaddress;
+        p.kelproxyidname = proxy.kelproxyidname;
+        p.kelproxyport = proxy.kelproxyport;
+        p.kelproxyuserid = proxy.kelproxyuserid;
+        p.kelproxypw = proxy.kelproxypw;
+        p.kelproxyauto = proxy.kelproxyauto;
+        p.kelproxytunnel = proxy.kelproxytunnel;
+        p.kelproxytype = proxy.kelproxytype;
+        if (home_) {
+            p.hname = home_->hname;
+            p.hstate = home_->hstate;
+            p.htype = home_->htype;
+        }
+        p.skvrun = run ? rt::kTrue : rt::kFalse;
+        const std::string problem = writeEditablePreferences(userPrefsPath(places_.appPath), p);
+        if (!problem.empty()) {
+            say(status_, problem, true);
+            QMessageBox box(QMessageBox::Critical, "Skyvane Settings", q(problem), QMessageBox::Ok,
+                            this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return false;
+        }
+        stored_ = p;
+    }
+
+    std::string notes;
+    if (run != autostartEntryOn(places_.autostartPath)) {
+        const std::string problem =
+            writeAutostartEntry(places_.autostartPath, places_.skvProgram, run);
+        if (!problem.empty())
+            notes += problem + " ";
+    }
+
+    // skv writes its settings file when it ends: end it before writing ours.
+    const StopOutcome stopped = stopRunningSkv(skvLockPath(places_.tempPath), kSkvEndWait);
+    if (!stopped.problem.empty()) {
+        say(status_, stopped.problem + " The picture addresses were not saved.", true);
+        return false;
+    }
+
+    ctx_.UrlSettings.durl = day;
+    ctx_.UrlSettings.nurl = night;
+    try {
+        UrlSettingsRecord sealed = ctx_.UrlSettings;
+        sealed.dpw = protectPassword(protector_, sealed.dpw);
+        sealed.npw = protectPassword(protector_, sealed.npw);
+        replaceFileAtomically(places_.tempPath + "skvurl.dat", formatUrlFile(sealed), 0600);
+    } catch (const rt::RuntimeError& e) {
+        notes += "The picture addresses cannot be saved: " + e.description() + " ";
+    }
+
+    if (stopped.wasRunning && run) {
+        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty())
+            notes += problem + " ";
+        else
+            notes += "Skyvane was restarted to use them.";
+    } else if (stopped.wasRunning) {
+        notes += "Skyvane was ended: it is set not to run.";
+    } else {
+        notes += "Skyvane uses them when it next starts.";
+    }
+    say(status_, "Saved. " + notes, notes.find("cannot") != std::string::npos);
+    return true;
+}
+
+}  // namespace skv

@@ -1,0 +1,105 @@
+#pragma once
+// The window of skyvane-settings: the home place (with completion over the
+// places databases, its position and today's sunrise and sunset), the
+// proxy with a test fetch, run at login, and the pictures of the catalogue
+// with a preview. Apply stores everything and restarts a running skv.
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/picture_preview.h"
+#include "settings/preference_store.h"
+#include "skv/app/catalogue/picture_catalogue.h"
+#include "skv/core/context.h"
+#include "skv/platform/qt_dialogs.h"
+#include "skv/platform/qt_event_pump.h"
+#include "skv/platform/sodium_password_protector.h"
+#include "skv/platform/system_clock.h"
+#include "skv/prefs/place_index.h"
+
+class QCheckBox;
+class QComboBox;
+class QCompleter;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStringListModel;
+
+namespace skv {
+
+struct SettingsPlaces {
+    std::string appPath;        // the application folder skv uses
+    std::string tempPath;       // skv's private working folder, with its trailing separator
+    std::string skvProgram;     // the skv started after Apply
+    std::string autostartPath;  // the user's autostart entry
+    std::string workFolder;     // the window's own scratch folder for fetched pictures
+};
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsWindow(SettingsPlaces places, QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // The steps of Apply; false when something was refused or failed (the
+    // window says what).
+    bool apply();
+
+  private:
+    QWidget* makeHomePage();
+    QWidget* makeProxyPage();
+    QWidget* makePicturesPage();
+    void loadStoredValues();
+    void onHomeEdited(const QString& text);
+    void chooseHome(const QString& label);
+    void showHome();
+    void fillCatalogueList();
+    void testProxy();
+    void showPreview();
+    void useChosenPictures();
+    UserPrefsRecord proxyFromForm() const;
+    void say(QLabel* label, const std::string& text, bool problem);
+
+    SettingsPlaces places_;
+    SkvContext ctx_;
+    SystemClock clock_;
+    QtDialogs dialogs_;
+    QtEventPump pump_;
+    SodiumPasswordProtector protector_;
+    PictureFetcher fetcher_;
+    PlaceIndex placeIndex_;
+    std::vector<CatalogueEntry> catalogue_;
+    std::optional<EditablePreferences> stored_;
+    std::optional<PlaceChoice> home_;
+    bool zoneRead_ = false;
+    std::map<QString, const PlaceChoice*> shownChoices_;
+
+    QLineEdit* homeSearch_;
+    QCompleter* completer_;
+    QStringListModel* completions_;
+    QLabel* homeResolved_;
+    QLineEdit* proxyAddress_;
+    QLineEdit* proxyName_;
+    QLineEdit* proxyPort_;
+    QLineEdit* proxyUser_;
+    QLineEdit* proxyPassword_;
+    QCheckBox* proxyAuto_;
+    QCheckBox* proxyTunnel_;
+    QComboBox* proxyType_;
+    QLabel* proxyTestResult_;
+    QCheckBox* runAtLogin_;
+    QListWidget* catalogueList_;
+    QComboBox* previewWhich_;
+    QLabel* previewImage_;
+    QLabel* previewInfo_;
+    QLineEdit* dayAddress_;
+    QLineEdit* nightAddress_;
+    QLabel* status_;
+};
+
+}  // namespace skv

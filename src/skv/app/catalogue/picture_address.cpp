@@ -1,0 +1,49 @@
+#include "picture_address.h"
+
+#include <cctype>
+
+namespace skv {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string pictureAddressProblem(const std::string& address, const std::string& what) {
+    if (address.empty())
+        return what + " is empty.";
+    if (address.size() > kMaxPictureAddressLength)
+        return what + " is longer than " + std::to_string(kMaxPictureAddressLength) +
+               " characters.";
+    for (const char ch : address) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ' ')
+            return what + " contains a space; write it as %20.";
+        if (c < 0x20 || c == 0x7f)
+            return what + " contains a control character.";
+        if (c >= 0x80)
+            return what + " contains a character outside plain ASCII; write it %-encoded.";
+    }
+    std::size_t rest = 0;
+    if (startsWithNoCase(address, "https://"))
+        rest = 8;
+    else if (startsWithNoCase(address, "http://"))
+        rest = 7;
+    else
+        return what + " must start with http:// or https://.";
+    if (rest >= address.size() || address[rest] == '/' || address[rest] == '?' ||
+        address[rest] == '#')
+        return what + " names no server.";
+    return {};
+}
+
+}  // namespace skv

@@ -1,0 +1,255 @@
+// What the settings window stands on: completion over the places, the
+// preference record written all or nothing, the autostart entry and the
+// running skv's lock.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "settings/autostart_entry.h"
+#include "settings/place_source.h"
+#include "settings/preference_store.h"
+#include "settings/running_skv.h"
+#include "settings_test_support.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skvtest::readFile;
+using skvtest::writeFile;
+
+// ---- completion over the staged default databases ----
+
+const skv::PlaceIndex& defaultPlaces() {
+    static const skv::PlaceIndex index =
+        skv::loadPlaceIndex(SKYVANE_APP_DIR, [](const std::string& w) { ADD_FAILURE() << w; });
+    return index;
+}
+
+std::vector<std::string> labels(const std::string& typed) {
+    std::vector<std::string> out;
+    for (const auto* p : defaultPlaces().complete(typed, 50)) out.push_back(p->label);
+    return out;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& label) {
+    return std::find(list.begin(), list.end(), label) != list.end();
+}
+
+TEST(PlaceCompletion, FindsCitiesCountiesAndZipCodesOfTheDefaultDatabases) {
+    EXPECT_EQ(defaultPlaces().size(), 42555U + 29965U + 3218U);
+    const auto portl = labels("Portl");
+    EXPECT_TRUE(has(portl, "Portland, OR"));
+    EXPECT_TRUE(has(portl, "Portland, ME"));
+    EXPECT_EQ(labels("  portland, or"), (std::vector<std::string>{"Portland, OR"}));
+
+    const auto* oregon = defaultPlaces().find("portland, or");
+    ASSERT_NE(oregon, nullptr);
+    EXPECT_EQ(oregon->hname, "Portland");
+    EXPECT_EQ(oregon->hstate, "OR");
+    EXPECT_EQ(oregon->htype, "T");
+
+    const auto county = labels("Multnomah");
+    ASSERT_EQ(county, (std::vector<std::string>{"Multnomah County, OR"}));
+    EXPECT_EQ(defaultPlaces().find("Multnomah County, OR")->htype, "C");
+
+    const auto zip = defaultPlaces().complete("97201", 5);
+    ASSERT_EQ(zip.size(), 1U);
+    EXPECT_EQ(zip[0]->htype, "Z");
+    EXPECT_EQ(zip[0]->hname, "97201");
+    // Shown with the city nearest to it.
+    const std::string shown = defaultPlaces().displayLabel(*zip[0]);
+    EXPECT_TRUE(shown.starts_with("97201 (") && shown.ends_with(", OR)")) << shown;
+
+    EXPECT_TRUE(labels("Atlantis").empty());
+    EXPECT_TRUE(labels("").empty());
+    EXPECT_EQ(defaultPlaces().find("Portl"), nullptr);
+}
+
+TEST(PlaceCompletion, StopsAtTheAskedNumberInLabelOrder) {
+    const auto some = defaultPlaces().complete("S", 7);
+    ASSERT_EQ(some.size(), 7U);
+    for (std::size_t i = 1; i < some.size(); ++i)
+        EXPECT_LE(skv::foldForMatching(some[i - 1]->label), skv::foldForMatching(some[i]->label));
+}
+
+TEST(PlaceCompletion, ReadsTheWeatherApplicationsJetDatabasesToo) {
+    const fs::path jet = fs::path(SKYVANE_FIXTURES_DIR) / "jet";
+    if (!fs::exists(jet / "places.mdb"))
+        GTEST_SKIP() << "the Jet sample databases are not at " << jet;
+    skvtest::TempDir app;
+    fs::create_directory(app.path() / "database");
+    for (const char* db : {"places.mdb", "zip.mdb"})
+        fs::create_symlink(jet / db, app.path() / "database" / db);
+    std::vector<std::string> warnings;
+    const skv::PlaceIndex index =
+        skv::loadPlaceIndex(app.str(), [&](const std::string& w) { warnings.push_back(w); });
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    std::vector<std::string> portland;
+    for (const auto* p : index.complete("portland", 5)) portland.push_back(p->label);
+    EXPECT_EQ(portland, (std::vector<std::string>{"Portland, ME", "Portland, OR"}));
+    const auto* dade = index.find("Dade County, MO");
+    ASSERT_NE(dade, nullptr);
+    EXPECT_EQ(dade->htype, "C");
+}
+
+// ---- proxy port ----
+
+TEST(ProxyPort, AcceptsNoProxyAndOneTo65535Only) {
+    for (const char* ok : {"", "0", "1", "8080", "65535"})
+        EXPECT_EQ(skv::proxyPortProblem(ok), "") << ok;
+    for (const char* bad : {"65536", "-1", "80a", " 80", "99999999999999999999", "1.5"})
+        EXPECT_EQ(skv::proxyPortProblem(bad),
+                  "The proxy port must be a whole number from 1 to 65535.")
+            << bad;
+}
+
+// ---- the preference record ----
+
+struct PreferenceStore : ::testing::Test {
+    skvtest::TempDir dir;
+    std::string path() const { return dir.str() + "/userdb.mdb"; }
+    void SetUp() override { skvtest::makeUserdb(path(), "Tampa", "FL", "T", -1); }
+};
+
+TEST_F(PreferenceStore, WritesEveryEditedValueAndReadsThemBack) {
+    std::string why;
+    auto p = skv::readEditablePreferences(path(), why);
+    ASSERT_TRUE(p) << why;
+    EXPECT_EQ(p->hname, "Tampa");
+    EXPECT_EQ(p->skvrun, -1);
+    p->hname = "Portland";
+    p->hstate = "OR";
+    p->htype = "T";
+    p->kelproxyidaddress = "127.0.0.1";
+    p->kelproxyport = "3128";
+    p->kelproxyuserid = "ann";
+    p->kelproxypw = "secret";
+    p->kelproxytunnel = -1;
+    p->kelproxytype = 1;
+    p->skvrun = 0;
+    EXPECT_EQ(skv::writeEditablePreferences(path(), *p), "");
+    EXPECT_EQ(skvtest::userdbRow(path()), "Portland|OR|T|127.0.0.1|3128|ann|secret|0|-1|1|0");
+    const auto again = skv::readEditablePreferences(path(), why);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kelproxypw, "secret");
+    EXPECT_EQ(again->skvrun, 0);
+}
+
+TEST_F(PreferenceStore, AMissingRunFlagRecordUndoesTheWholeChange) {
+    skvtest::sql(path(), "DELETE FROM up2");
+    std::string why;
+    auto p = skv::readEditablePreferences(path(), why);
+    ASSERT_TRUE(p) << why;
+    p->hname = "Portland";
+    const std::string problem = skv::writeEditablePreferences(path(), *p);
+    EXPECT_NE(problem.find(path()), std::string::npos) << problem;
+    EXPECT_NE(problem.find("Nothing in the file was changed."), std::string::npos) << problem;
+    EXPECT_EQ(skvtest::userdbRow(path()).substr(0, 10), "Tampa|FL|T");
+}
+
+TEST_F(PreferenceStore, ALockedDatabaseIsNamedAndLeftAsItWas) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string why;
+    skv::EditablePreferences p;
+    p.hname = "Portland";
+    const std::string problem = skv::writeEditablePreferences(path(), p);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NE(problem.find("not saved to " + path()), std::string::npos) << problem;
+    EXPECT_EQ(skvtest::userdbRow(path()).substr(0, 10), "Tampa|FL|T");
+}
+
+TEST(PreferenceStoreJet, AWeatherApplicationDatabaseIsReadButNeverWritten) {
+    const fs::path fixture = fs::path(SKYVANE_FIXTURES_DIR) / "jet" / "userdb.mdb";
+    if (!fs::exists(fixture))
+        GTEST_SKIP() << "the Jet sample databases are not at " << fixture;
+    skvtest::TempDir dir;
+    const fs::path copy = dir.path() / "userdb.mdb";
+    fs::copy_file(fixture, copy);
+    const std::string before = readFile(copy);
+    skv::EditablePreferences p;
+    p.hname = "Portland";
+    EXPECT_EQ(skv::writeEditablePreferences(copy.string(), p),
+              "The preferences were not saved: " + copy.string() +
+                  ": this database belongs to the weather application and is read-only here.");
+    EXPECT_EQ(readFile(copy), before);
+}
+
+// ---- the autostart entry ----
+
+TEST(AutostartEntry, OnStartsThisSkvAndOffHidesEveryEntryOfThatName) {
+    skvtest::TempDir dir;
+    const std::string path = dir.str() + "/config/autostart/skyvane.desktop";
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true), "");
+    const std::string on = readFile(path);
+    EXPECT_NE(on.find("Exec=\"/opt/sky vane/skv\"\n"), std::string::npos) << on;
+    EXPECT_EQ(on.find("Hidden"), std::string::npos);
+    EXPECT_TRUE(skv::autostartEntryOn(path));
+
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", false), "");
+    EXPECT_NE(readFile(path).find("\nHidden=true\n"), std::string::npos);
+    EXPECT_FALSE(skv::autostartEntryOn(path));
+
+    EXPECT_EQ(skv::desktopExecQuoted("/a$b\"c`d\\e%f"), "\"/a\\\\$b\\\\\"c\\\\`d\\\\\\\\e%%f\"");
+    if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+        writeFile(path, skv::autostartEntryText("/opt/sky vane/skv", true));
+        EXPECT_EQ(std::system(("desktop-file-validate '" + path + "'").c_str()), 0);
+    }
+}
+
+// ---- the running skv ----
+
+struct RunningSkv : ::testing::Test {
+    skvtest::TempDir dir;
+    std::string lock() const { return dir.str() + "/skv.lock"; }
+    std::string log() const { return dir.str() + "/fake.log"; }
+};
+
+TEST_F(RunningSkv, AFreeOrMissingLockMeansNothingRuns) {
+    EXPECT_FALSE(skv::stopRunningSkv(lock(), std::chrono::seconds(1)).wasRunning);
+    writeFile(lock(), "1\n");
+    const auto outcome = skv::stopRunningSkv(lock(), std::chrono::seconds(1));
+    EXPECT_FALSE(outcome.wasRunning);
+    EXPECT_EQ(outcome.problem, "");
+}
+
+TEST_F(RunningSkv, ALockHeldByAnotherProgramIsNotEnded) {
+    // This test program holds the lock and names itself: it is not skv.
+    const int fd = ::open(lock().c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    ASSERT_EQ(::write(fd, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    const auto outcome = skv::stopRunningSkv(lock(), std::chrono::seconds(1));
+    ::close(fd);
+    EXPECT_TRUE(outcome.wasRunning);
+    EXPECT_NE(outcome.problem.find("which is not skv; nothing was ended"), std::string::npos)
+        << outcome.problem;
+}
+
+TEST_F(RunningSkv, SkvHoldingTheLockIsEndedAndStartedAgain) {
+    const std::string skv = skvtest::installFakeSkv(dir.str(), lock(), log());
+    ASSERT_EQ(skv::startDetached(skv), "");
+    ASSERT_TRUE(skvtest::waitFor([&] { return skvtest::countLines(log(), "started") == 1; }));
+    const auto outcome = skv::stopRunningSkv(lock(), std::chrono::seconds(10));
+    EXPECT_TRUE(outcome.wasRunning);
+    EXPECT_EQ(outcome.problem, "");
+    EXPECT_EQ(skvtest::countLines(log(), "ended"), 1);
+    ASSERT_EQ(skv::startDetached(skv), "");
+    ASSERT_TRUE(skvtest::waitFor([&] { return skvtest::countLines(log(), "started") == 2; }));
+    EXPECT_TRUE(skv::stopRunningSkv(lock(), std::chrono::seconds(10)).wasRunning);
+    EXPECT_NE(skv::startDetached(dir.str() + "/missing"), "");
+}
+
+}  // namespace

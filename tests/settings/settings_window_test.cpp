@@ -1,0 +1,299 @@
+// skyvane-settings driven through its widgets on an X display: the home
+// place by completion, Apply with a running skv, the proxy test through
+// tinyproxy and the picture preview from a local server.
+
+#include "settings/settings_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "settings/autostart_entry.h"
+#include "settings/running_skv.h"
+#include "settings_test_support.h"
+#include "skv/platform/http/local_servers.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using skvtest::readFile;
+
+class QtApp : public ::testing::Environment {
+  public:
+    void SetUp() override { app_ = new QApplication(argc_, argv_); }
+    void TearDown() override { delete app_; }
+
+  private:
+    int argc_ = 1;
+    char name_[24] = "settings_window_test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+// The shipped catalogue with its picture server replaced by the local one.
+void copyCatalogue(const fs::path& to, const std::string& server) {
+    std::string text = readFile(SKYVANE_SOURCE_DIR "/data/catalogue.json");
+    text = std::regex_replace(text, std::regex("https://cdn\\.star\\.nesdis\\.noaa\\.gov"), server);
+    skvtest::writeFile(to, text);
+}
+
+struct SettingsFixture : ::testing::Test {
+    skvtest::TempDir root;
+    skvtest::HttpTestServer server;
+    skv::SettingsPlaces places;
+    std::unique_ptr<skv::SettingsWindow> window;
+
+    std::string userdb() const { return root.str() + "/app/database/user/userdb.mdb"; }
+
+    void SetUp() override {
+        const fs::path app = root.path() / "app";
+        fs::create_directories(app / "database" / "user");
+        fs::create_directories(app / "temp");
+        for (const char* db : {"places.mdb", "zip.mdb"})
+            fs::copy_file(fs::path(SKYVANE_APP_DIR) / "database" / db, app / "database" / db);
+        copyCatalogue(app / "database" / "catalogue.json", server.url(""));
+        skvtest::makeUserdb(userdb(), "Tampa", "FL", "T", -1);
+        fs::create_directories(root.path() / "private");
+        ::chmod((root.path() / "private").c_str(), 0700);
+        fs::create_directories(root.path() / "work");
+        places.appPath = app.string();
+        places.tempPath = root.str() + "/private/";
+        places.skvProgram = skvtest::installFakeSkv(app.string(), places.tempPath + "skv.lock",
+                                                    root.str() + "/skv.log");
+        places.autostartPath = root.str() + "/config/autostart/skyvane.desktop";
+        places.workFolder = root.str() + "/work";
+        ::setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
+        window = std::make_unique<skv::SettingsWindow>(places);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        // A stand-in skv still running is ended.
+        skv::stopRunningSkv(places.tempPath + "skv.lock", std::chrono::seconds(10));
+    }
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    std::string text(const char* label) { return child<QLabel>(label)->text().toStdString(); }
+    void click(const char* button) {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+};
+
+TEST_F(SettingsFixture, PortlandChosenByCompletionIsStoredAndARunningSkvIsRestarted) {
+    auto* search = child<QLineEdit>("homeSearch");
+    EXPECT_EQ(search->text(), "Tampa, FL");
+    EXPECT_NE(text("homeResolved").find("Tampa, FL: latitude 27.9425, longitude -82.4625"),
+              std::string::npos)
+        << text("homeResolved");
+    auto* list = child<QListWidget>("catalogueList");
+    EXPECT_TRUE(list->item(0)->text().endsWith(QString::fromUtf8("\u2014 for your home")));
+
+    ASSERT_EQ(skv::startDetached(places.skvProgram), "");
+    const std::string skvLog = root.str() + "/skv.log";
+    ASSERT_TRUE(skvtest::waitFor([&] { return skvtest::countLines(skvLog, "started") == 1; }));
+
+    search->setFocus();
+    search->clear();
+    QTest::keyClicks(search, "Portland");
+    auto* completer = window->findChild<QCompleter*>("homeCompleter");
+    ASSERT_NE(completer, nullptr);
+    QAbstractItemView* popup = completer->popup();
+    ASSERT_TRUE(skvtest::waitFor(
+        [&] {
+            QApplication::processEvents();
+            return popup->isVisible();
+        },
+        5));
+    const QModelIndexList oregon = popup->model()->match(
+        popup->model()->index(0, 0), Qt::DisplayRole, "Portland, OR", 1, Qt::MatchExactly);
+    ASSERT_EQ(oregon.size(), 1);
+    EXPECT_EQ(popup->model()
+                  ->match(popup->model()->index(0, 0), Qt::DisplayRole, "Portland, ME", 1,
+                          Qt::MatchExactly)
+                  .size(),
+              1);
+    popup->setCurrentIndex(oregon[0]);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(search->text(), "Portland, OR");
+    EXPECT_NE(text("homeResolved")
+                  .find("Portland, OR: latitude 45.5183, longitude -122.6643. "
+                        "Today: sunrise "),
+              std::string::npos)
+        << text("homeResolved");
+    // The western satellite is now the one for the home.
+    EXPECT_TRUE(list->item(1)->text().endsWith(QString::fromUtf8("\u2014 for your home")));
+    list->setCurrentRow(1);
+    click("useThesePictures");
+    EXPECT_EQ(child<QLineEdit>("dayAddress")->text().toStdString(),
+              server.url("/GOES18/ABI/CONUS/GEOCOLOR/2500x1500.jpg"));
+
+    child<QCheckBox>("runAtLogin")->setChecked(true);
+    click("applyButton");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Portland|OR|T||0|||0|0|0|-1");
+    EXPECT_EQ(skvtest::countLines(skvLog, "ended"), 1);
+    EXPECT_TRUE(skvtest::waitFor([&] { return skvtest::countLines(skvLog, "started") == 2; }));
+    EXPECT_NE(text("status").find("Skyvane was restarted"), std::string::npos) << text("status");
+    const std::string settings = readFile(places.tempPath + "skvurl.dat");
+    EXPECT_EQ(settings.substr(0, settings.find("\r\n")),
+              "\"" + server.url("/GOES18/ABI/CONUS/GEOCOLOR/2500x1500.jpg") + "\",\"\",\"\"");
+    EXPECT_EQ(readFile(places.autostartPath).find("Hidden"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, APlaceNotInTheDatabasesStoresNothing) {
+    auto* search = child<QLineEdit>("homeSearch");
+    search->setFocus();
+    search->clear();
+    QTest::keyClicks(search, "Atlantisville");
+    EXPECT_EQ(text("homeResolved"), "No place of that name in the databases.");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_NE(text("homeResolved").find("the home stays as it was"), std::string::npos);
+    // A system-wide entry starts skv at login; turning it off overrides it.
+    fs::create_directories(root.path() / "xdg" / "autostart");
+    skvtest::writeFile(root.path() / "xdg" / "autostart" / "skyvane.desktop",
+                       skv::autostartEntryText("/usr/lib/skyvane/skv", true));
+    ::setenv("XDG_CONFIG_DIRS", (root.str() + "/xdg").c_str(), 1);
+    EXPECT_TRUE(child<QCheckBox>("runAtLogin")->isChecked());
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    click("applyButton");
+    ::unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|0");
+    EXPECT_NE(readFile(places.autostartPath).find("\nHidden=true\n"), std::string::npos);
+}
+
+TEST_F(SettingsFixture, BadAddressesAndPortsAreRefusedAndNothingIsWritten) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"http://h/a b.jpg",
+         "The day address contains a space; write it as %20. Nothing was saved."},
+        {"file:///etc/passwd",
+         "The day address must start with http:// or https://. Nothing was saved."},
+        {"http://h/a\tb", "The day address contains a control character. Nothing was saved."},
+    };
+    for (const auto& [address, sentence] : refused) {
+        child<QLineEdit>("dayAddress")->setText(address);
+        click("applyButton");
+        EXPECT_EQ(text("status"), sentence);
+    }
+    child<QLineEdit>("dayAddress")->setText(QString::fromStdString(server.url("/d.jpg")));
+    child<QLineEdit>("proxyPort")->setText("70000");
+    click("applyButton");
+    EXPECT_EQ(text("status"),
+              "The proxy port must be a whole number from 1 to 65535. Nothing was saved.");
+    EXPECT_FALSE(fs::exists(places.tempPath + "skvurl.dat"));
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+}
+
+TEST_F(SettingsFixture, ProxyTestFetchesThroughTinyproxyWithAndWithoutCredentials) {
+    if (std::system("command -v tinyproxy >/dev/null") != 0)
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/install-deps installs it)";
+    child<QLineEdit>("dayAddress")->setText(QString::fromStdString(server.url("/ok")));
+    child<QLineEdit>("proxyAddress")->setText("127.0.0.1");
+    {
+        skvtest::Tinyproxy proxy({});
+        child<QLineEdit>("proxyPort")->setText(QString::number(proxy.port()));
+        click("proxyTest");
+        EXPECT_EQ(text("proxyTestResult"), "Skyvane status - OK");
+        EXPECT_NE(proxy.log().find("/ok"), std::string::npos) << proxy.log();
+    }
+    skvtest::Tinyproxy guarded({"ann", "secret", 0});
+    child<QLineEdit>("proxyPort")->setText(QString::number(guarded.port()));
+    child<QLineEdit>("proxyUser")->setText("ann");
+    child<QLineEdit>("proxyPassword")->setText("wrong");
+    click("proxyTest");
+    EXPECT_EQ(text("proxyTestResult").rfind("Skyvane status - Rretrieve error- ", 0), 0U)
+        << text("proxyTestResult");
+    child<QLineEdit>("proxyPassword")->setText("secret");
+    click("proxyTest");
+    EXPECT_EQ(text("proxyTestResult"), "Skyvane status - OK");
+    // The test changes nothing stored.
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+}
+
+TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsWritten) {
+    const fs::path fixture = fs::path(SKYVANE_FIXTURES_DIR) / "jet" / "userdb.mdb";
+    if (!fs::exists(fixture))
+        GTEST_SKIP() << "the Jet sample databases are not at " << fixture;
+    fs::remove(userdb());
+    fs::copy_file(fixture, userdb());
+    const std::string before = readFile(userdb());
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    // The Jet record is read: its home and proxy fill the form.
+    EXPECT_EQ(child<QLineEdit>("homeSearch")->text(), "Tampa, FL");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "0");
+    QString boxText;
+    QTimer::singleShot(0, [&] {
+        skvtest::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    click("applyButton");
+    EXPECT_EQ(boxText.toStdString(),
+              "The preferences were not saved: " + userdb() +
+                  ": this database belongs to the weather application and is read-only here.");
+    EXPECT_EQ(readFile(userdb()), before);
+    EXPECT_FALSE(fs::exists(places.tempPath + "skvurl.dat"));
+    EXPECT_FALSE(fs::exists(places.autostartPath));
+}
+
+// The preview of a catalogue entry whose day address is `path` on the server.
+std::string previewOf(SettingsFixture& f, const std::string& path) {
+    const fs::path catalogue = fs::path(f.places.appPath) / "database" / "catalogue.json";
+    copyCatalogue(catalogue, f.server.url(""));
+    std::string text = readFile(catalogue);
+    const std::string first = f.server.url("/GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg");
+    text.replace(text.find(first), first.size(), f.server.url(path));
+    skvtest::writeFile(catalogue, text);
+    f.window = std::make_unique<skv::SettingsWindow>(f.places);
+    f.child<QListWidget>("catalogueList")->setCurrentRow(0);
+    f.click("previewButton");
+    return f.text("previewInfo");
+}
+
+TEST_F(SettingsFixture, PreviewTellsSizeAgeAndStalenessOrWhyNothingIsShown) {
+    const std::string fresh = previewOf(*this, "/picture/aged/720");
+    EXPECT_EQ(fresh.substr(0, fresh.find('\n')), "4 x 3 pixels, taken 12 minutes ago");
+    EXPECT_FALSE(child<QLabel>("previewImage")->pixmap().isNull());
+
+    const std::string old = previewOf(*this, "/picture/aged/18000");
+    EXPECT_EQ(old.substr(0, old.find('\n')),
+              "4 x 3 pixels, taken 5 hours ago - stale: this source has not changed for more "
+              "than 3 hours");
+    EXPECT_NE(old.find("Credit: NOAA/NESDIS/STAR, GeoColor CSU/CIRA"), std::string::npos);
+
+    auto firstLine = [](const std::string& s) { return s.substr(0, s.find('\n')); };
+    EXPECT_EQ(firstLine(previewOf(*this, "/page.html")),
+              "No preview: the server answered with a web page, not a picture.");
+    EXPECT_EQ(firstLine(previewOf(*this, "/picture/huge")),
+              "No preview: the picture is 12000 x 9000 pixels, more than the 100 megapixels a "
+              "preview decodes.");
+    EXPECT_EQ(previewOf(*this, "/status/500").rfind("No preview: ", 0), 0U);
+    EXPECT_TRUE(child<QLabel>("previewImage")->pixmap().isNull());
+    EXPECT_TRUE(fs::is_empty(places.workFolder));
+}
+
+}  // namespace
