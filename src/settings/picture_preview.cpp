@@ -38,6 +38,10 @@ class HeaderRecordingHttp : public HttpComponent, private HttpEvents {
     void setProxyConnectionType(std::int32_t type) override { inner_.setProxyConnectionType(type); }
     void setAutomaticProxy(bool on) override { inner_.setAutomaticProxy(on); }
     void setProxyHost(const std::string& host) override { inner_.setProxyHost(host); }
+    void setAutomaticProxyCredentials(const std::string& user,
+                                      const std::string& password) override {
+        inner_.setAutomaticProxyCredentials(user, password);
+    }
     void setProxyPort(std::int32_t port) override { inner_.setProxyPort(port); }
     void setUser(const std::string& user) override { inner_.setUser(user); }
     void setPassword(const std::string& password) override { inner_.setPassword(password); }
