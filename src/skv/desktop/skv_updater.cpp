@@ -16,7 +16,7 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                      [this](const std::string& caption) {
                          ports_.lblProgress.setText(QString::fromStdString(caption));
                      }}),
-      pictures_(ports_.maxPicturePixels, &ports_.pump),
+      pictures_(ports_.limits.maxPicturePixels(), &ports_.pump),
       // Reading and scaling a large bitmap for the root window takes seconds.
       wallpaper_(commands_,
                  [this](const std::string& bmpPath) {
@@ -34,7 +34,10 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                httpget_.httpget(urlfile, locfile);
            },
            ports_.settraystatus, ports_.writeurlfile}) {
-    http_.setLimits(transferLimitsFromEnvironment());
+    TransferLimits transfer;
+    transfer.maxSeconds = static_cast<long>(ports_.limits.maxTransferSeconds);
+    transfer.maxBodyBytes = static_cast<std::int64_t>(ports_.limits.maxDownloadBytes());
+    http_.setLimits(transfer);
 }
 
 void SkvUpdater::removeLeftoverPictures() {
