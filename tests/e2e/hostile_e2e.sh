@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: the real skv against a server whose answers never
-# end or announce 500 MB. Each "Force Update" ends with the too-large entry in
+# end or announce 500 MB, with the download limit set to 64 MiB in the
+# limits file. Each "Force Update" ends with the too-large entry in
 # the message log, leaves no partial temp.gif, keeps skv running, and its peak
 # memory (VmHWM of /proc/<pid>/status) grows by far less than the download
 # limit: the body goes to the disk in small pieces, never into memory.
@@ -12,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 
 staged="$1"
 server_script="$(cd "$(dirname "${BASH_SOURCE[0]}")/../servers" && pwd)/http_test_server.py"
-limit=$((64 * 1024 * 1024))
+limit_mib=64
 allowed_growth_kb=$((32 * 1024))
 
 require_tools Xvfb trayer xdotool python3
@@ -36,6 +37,9 @@ use_private_home
 private="$work/cache/skyvane/tmp"
 mkdir -p "$private"
 chmod 700 "$work/cache/skyvane" "$private"
+mkdir -p "$XDG_CONFIG_HOME/skyvane"
+chmod 700 "$XDG_CONFIG_HOME/skyvane"
+printf 'max_download_mib = %s\n' "$limit_mib" >"$XDG_CONFIG_HOME/skyvane/limits.conf"
 
 vmhwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$skv_pid/status"; }
 too_large_logged() {
@@ -50,7 +54,7 @@ check_download() {
   rm -f "$log"
   printf '"%s","",""\r\n"%s","",""\r\n' "$base$path" "$base$path" >"$settings"
   chmod 600 "$settings"
-  start_skv "$work/app" "$work/skv.log" SKYVANE_MAX_DOWNLOAD_BYTES="$limit"
+  start_skv "$work/app" "$work/skv.log"
   find_icon
   before="$(vmhwm_kb)"
   open_menu
@@ -68,4 +72,7 @@ check_download() {
 
 check_download /endless
 check_download /big/524288000
-echo "PASS: endless and 500 MB bodies refused with bounded memory and no partial file"
+# 80 MiB passes the default limit (100 MiB): refused only when the file's
+# value reached the download.
+check_download /big/$((80 * 1024 * 1024))
+echo "PASS: endless, 500 MB and 80 MiB bodies refused with bounded memory and no partial file"

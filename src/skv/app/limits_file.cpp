@@ -17,6 +17,27 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+struct LimitSetting {
+    std::string_view name;
+    std::uint64_t ProgramLimits::*field;
+    std::uint64_t lowest;
+    std::uint64_t highest;
+};
+
+constexpr LimitSetting kSettings[] = {
+    {"max_picture_megapixels", &ProgramLimits::maxPictureMegapixels, 1,
+     kHighestMaxPictureMegapixels},
+    {"max_transfer_seconds", &ProgramLimits::maxTransferSeconds, 1, kHighestMaxTransferSeconds},
+    {"max_download_mib", &ProgramLimits::maxDownloadMib, 1, kHighestMaxDownloadMib},
+};
+
+const LimitSetting* settingNamed(std::string_view name) {
+    for (const LimitSetting& setting : kSettings)
+        if (setting.name == name)
+            return &setting;
+    return nullptr;
+}
+
 }  // namespace
 
 ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& complaints) {
@@ -37,21 +58,22 @@ ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& compl
         }
         const std::string_view name = trimmed(line.substr(0, equals));
         const std::string_view value = trimmed(line.substr(equals + 1));
-        if (name != "max_picture_megapixels") {
+        const LimitSetting* setting = settingNamed(name);
+        if (setting == nullptr) {
             complaints.push_back(where + "unknown setting \"" + std::string(name) + "\"");
             continue;
         }
         std::uint64_t n = 0;
         const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (ec != std::errc() || ptr != value.data() + value.size() || n < 1 ||
-            n > kHighestMaxPictureMegapixels) {
-            complaints.push_back(where +
-                                 "max_picture_megapixels must be a whole number from 1 to " +
-                                 std::to_string(kHighestMaxPictureMegapixels) + ", not \"" +
+        if (ec != std::errc() || ptr != value.data() + value.size() || n < setting->lowest ||
+            n > setting->highest) {
+            complaints.push_back(where + std::string(setting->name) +
+                                 " must be a whole number from " + std::to_string(setting->lowest) +
+                                 " to " + std::to_string(setting->highest) + ", not \"" +
                                  std::string(value) + "\"");
             continue;
         }
-        limits.maxPictureMegapixels = n;
+        limits.*(setting->field) = n;
     }
     return limits;
 }

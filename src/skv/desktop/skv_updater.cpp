@@ -16,7 +16,7 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
                      [this](const std::string& caption) {
                          ports_.lblProgress.setText(QString::fromStdString(caption));
                      }}),
-      pictures_(ports_.maxPicturePixels, &ports_.pump),
+      pictures_(ports_.limits.maxPicturePixels(), &ports_.pump),
       // Reading and scaling a large bitmap for the root window takes seconds.
       wallpaper_(commands_,
                  [this](const std::string& bmpPath) {
@@ -36,7 +36,10 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
            ports_.settraystatus, ports_.writeurlfile}) {
     wallpaper_.setNotice(
         [this](const std::string& sentence) { ports_.log.createqxmessage("1", sentence); });
-    http_.setLimits(transferLimitsFromEnvironment());
+    TransferLimits transfer;
+    transfer.maxSeconds = static_cast<long>(ports_.limits.maxTransferSeconds);
+    transfer.maxBodyBytes = static_cast<std::int64_t>(ports_.limits.maxDownloadBytes());
+    http_.setLimits(transfer);
 }
 
 void SkvUpdater::removeLeftoverPictures() {

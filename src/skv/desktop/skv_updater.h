@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "skv/app/limits_file.h"
 #include "skv/app/update/update_cycle.h"
 #include "skv/core/context.h"
 #include "skv/core/message_log.h"
@@ -29,8 +30,9 @@ struct UpdaterPorts {
     QLabel& lblProgress;
     std::function<void(const std::string& status, const std::string& tooltip)> settraystatus;
     std::function<void()> writeurlfile;
-    // Pictures that declare more pixels are refused before decoding.
-    std::uint64_t maxPicturePixels;
+    // Read once at start-up: the pixel limit for the picture adapter, the
+    // time and size bounds for the HTTP component.
+    ProgramLimits limits;
 };
 
 class SkvUpdater {

@@ -52,9 +52,8 @@ Skvfrm::Skvfrm()
                                frame_.trayStatus().settraystatus(status, tooltip);
                            },
                            [this] { frame_.urlFile().writeurlfile(); },
-                           readLimitsFile(
-                               limitsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
-                               .maxPicturePixels()});
+                           readLimitsFile(limitsFilePath(std::getenv("XDG_CONFIG_HOME"),
+                                                         std::getenv("HOME")))});
 }
 
 Skvfrm::~Skvfrm() = default;

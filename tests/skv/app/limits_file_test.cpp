@@ -13,6 +13,8 @@ struct LimitsCase {
     std::string name;
     std::string text;
     std::uint64_t megapixels;
+    std::uint64_t seconds;
+    std::uint64_t mib;
     std::size_t complaints;
 };
 
@@ -26,22 +28,47 @@ TEST_P(LimitsText, SetsTheLimitOrKeepsTheDefaultWithAComplaint) {
     std::vector<std::string> complaints;
     const skv::ProgramLimits limits = skv::parseLimits(GetParam().text, complaints);
     EXPECT_EQ(limits.maxPictureMegapixels, GetParam().megapixels);
+    EXPECT_EQ(limits.maxTransferSeconds, GetParam().seconds);
+    EXPECT_EQ(limits.maxDownloadMib, GetParam().mib);
     EXPECT_EQ(complaints.size(), GetParam().complaints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LimitsText,
     ::testing::Values(
-        LimitsCase{"Empty", "", 150, 0},
-        LimitsCase{"CommentsAndBlankLines", "# limits\n\n   \n", 150, 0},
-        LimitsCase{"Set", "max_picture_megapixels = 40\n", 40, 0},
-        LimitsCase{"SetWithCrLfAndNoSpaces", "max_picture_megapixels=250\r\n", 250, 0},
-        LimitsCase{"Zero", "max_picture_megapixels = 0\n", 150, 1},
-        LimitsCase{"AboveTheHighest", "max_picture_megapixels = 1001\n", 150, 1},
-        LimitsCase{"NotANumber", "max_picture_megapixels = lots\n", 150, 1},
-        LimitsCase{"TrailingText", "max_picture_megapixels = 40 MP\n", 150, 1},
-        LimitsCase{"UnknownName", "max_pixels = 40\nmax_picture_megapixels = 60\n", 60, 1},
-        LimitsCase{"NoEquals", "max_picture_megapixels 40\n", 150, 1}),
+        LimitsCase{"Empty", "", 150, 300, 100, 0},
+        LimitsCase{"CommentsAndBlankLines", "# limits\n\n   \n", 150, 300, 100, 0},
+        LimitsCase{"Set", "max_picture_megapixels = 40\n", 40, 300, 100, 0},
+        LimitsCase{"SetWithCrLfAndNoSpaces", "max_picture_megapixels=250\r\n", 250, 300, 100, 0},
+        LimitsCase{"Zero", "max_picture_megapixels = 0\n", 150, 300, 100, 1},
+        LimitsCase{"AboveTheHighest", "max_picture_megapixels = 1001\n", 150, 300, 100, 1},
+        LimitsCase{"NotANumber", "max_picture_megapixels = lots\n", 150, 300, 100, 1},
+        LimitsCase{"TrailingText", "max_picture_megapixels = 40 MP\n", 150, 300, 100, 1},
+        LimitsCase{"UnknownName", "max_pixels = 40\nmax_picture_megapixels = 60\n", 60, 300, 100,
+                   1},
+        LimitsCase{"NoEquals", "max_picture_megapixels 40\n", 150, 300, 100, 1},
+        LimitsCase{"AllThree",
+                   "max_picture_megapixels = 120\nmax_transfer_seconds = 5\n"
+                   "max_download_mib = 2048\n",
+                   120, 5, 2048, 0},
+        LimitsCase{"TransferAndDownloadAtTheirHighest",
+                   "max_transfer_seconds = 3600\nmax_download_mib = 16384\n", 150, 3600, 16384, 0},
+        LimitsCase{"EmptyValues", "max_transfer_seconds =\nmax_download_mib = \n", 150, 300, 100,
+                   2},
+        LimitsCase{"ZeroTransferAndDownload", "max_transfer_seconds = 0\nmax_download_mib = 0\n",
+                   150, 300, 100, 2},
+        LimitsCase{"NegativeSecondsAndAUnitAfterTheSize",
+                   "max_transfer_seconds = -3\nmax_download_mib = 12MB\n", 150, 300, 100, 2},
+        LimitsCase{"TooLargeForTheNumberType",
+                   "max_transfer_seconds = 99999999999999999999\n"
+                   "max_download_mib = 99999999999999999999\n",
+                   150, 300, 100, 2},
+        LimitsCase{"AboveTheHighestTransferAndDownload",
+                   "max_transfer_seconds = 3601\nmax_download_mib = 16385\n", 150, 300, 100, 2},
+        LimitsCase{"OneBadValueKeepsTheOthers",
+                   "max_transfer_seconds = 10\nmax_download_mib = 1.5\nmax_picture_megapixels = "
+                   "20\n",
+                   20, 10, 100, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LimitsFile, PathFollowsTheConfigurationFolder) {
@@ -54,12 +81,21 @@ TEST(LimitsFile, MissingFileGivesTheDefaultAndABadValueIsExplained) {
     skvtest::TempDir dir;
     const std::string path = (dir.path() / "limits.conf").string();
     EXPECT_EQ(skv::readLimitsFile(path).maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
-    skvtest::writeFile(path, "max_picture_megapixels = -5\n");
+    skvtest::writeFile(path,
+                       "max_picture_megapixels = -5\nmax_download_mib = 64\n"
+                       "max_transfer_seconds = soon\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(skv::readLimitsFile(path).maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
+    const skv::ProgramLimits limits = skv::readLimitsFile(path);
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(limits.maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
+    EXPECT_EQ(limits.maxTransferSeconds, skv::kDefaultMaxTransferSeconds);
+    EXPECT_EQ(limits.maxDownloadBytes(), 64u * 1024 * 1024);
     EXPECT_NE(err.find("line 1"), std::string::npos) << err;
     EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_NE(err.find("line 3: max_transfer_seconds must be a whole number from 1 to 3600, not "
+                       "\"soon\"; using the default"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -250,31 +250,6 @@ TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
     EXPECT_FALSE(std::filesystem::exists(locfile));
 }
 
-TEST(TransferLimits, SettingsFromTheEnvironment) {
-    struct Case {
-        const char* seconds;
-        const char* bytes;
-        long maxSeconds;
-        std::int64_t maxBytes;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, 300, 100LL * 1024 * 1024},
-        {"5", "2048", 5, 2048},
-        {"", "0", 300, 100LL * 1024 * 1024},
-        {"-3", "12MB", 300, 100LL * 1024 * 1024},
-        {"99999999999999999999", "8000000000", 300, 8000000000LL},
-    };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        const skv::TransferLimits limits = skv::transferLimitsFrom([&c](const char* name) {
-            return std::string(name) == "SKYVANE_MAX_TRANSFER_SECONDS" ? c.seconds : c.bytes;
-        });
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(limits.maxSeconds, c.maxSeconds) << (c.seconds ? c.seconds : "unset");
-        EXPECT_EQ(limits.maxBodyBytes, c.maxBytes) << (c.bytes ? c.bytes : "unset");
-    }
-}
-
 TEST_F(RealFetch, AnUpperCaseSchemeIsFetched) {
     get("HTTP://127.0.0.1:" + std::to_string(server->port()) + "/ok");
     EXPECT_EQ(ctx.retrieveStatus, "OK");
