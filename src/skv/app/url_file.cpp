@@ -15,6 +15,7 @@
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file_format.h"
 #include "skv/core/atomic_file.h"
+#include "skv/core/bounded_read.h"
 
 namespace skv {
 
@@ -26,23 +27,11 @@ std::optional<std::string> readBounded(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    std::string bytes(kMaxUrlFileBytes + 1, '\0');
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    std::string bytes;
+    const bool read = readAtMost(fd, kMaxUrlFileBytes + 1, bytes);
     ::close(fd);
-    if (failed)
+    if (!read)
         return std::nullopt;
-    bytes.resize(got);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 
 #include "skv/app/catalogue/json_reader.h"
 #include "skv/app/catalogue/picture_address.h"
+#include "skv/core/bounded_read.h"
 
 namespace skv {
 
@@ -195,32 +196,20 @@ std::vector<CatalogueEntry> readCatalogueFile(const std::string& path,
         warn("The picture catalogue " + path + " cannot be opened (" + std::strerror(errno) + ").");
         return {};
     }
-    std::string bytes(kMaxCatalogueBytes + 1, '\0');
-    std::size_t got = 0;
-    bool failed = false;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    std::string bytes;
+    const bool read = readAtMost(fd, kMaxCatalogueBytes + 1, bytes);
     const int readErrno = errno;
     ::close(fd);
-    if (failed) {
+    if (!read) {
         warn("The picture catalogue " + path + " cannot be read (" + std::strerror(readErrno) +
              ").");
         return {};
     }
-    if (got > kMaxCatalogueBytes) {
+    if (bytes.size() > kMaxCatalogueBytes) {
         warn("The picture catalogue " + path + " is larger than " +
              std::to_string(kMaxCatalogueBytes / 1024) + " KiB; it is ignored.");
         return {};
     }
-    bytes.resize(got);
     return parseCatalogue(bytes, path, warn);
 }
 
