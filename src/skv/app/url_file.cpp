@@ -56,11 +56,7 @@ std::string UrlFile::path() const {
 void UrlFile::readurlfile() {
     ctx_.unopenedPasswords = {};
     if (!fileexists(dialogs_, path())) {
-        // A new installation: pictures of today's catalogue for the home.
-        ctx_.UrlSettings = newInstallationUrlSettings(
-            ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude,
-            defaultUrlSettings(),
-            [](const std::string& sentence) { std::cerr << "skv: " << sentence << std::endl; });
+        ctx_.UrlSettings = startingUrlSettings();
         return;
     }
     std::optional<UrlSettingsRecord> read;
@@ -70,7 +66,7 @@ void UrlFile::readurlfile() {
         dialogs_.messageBox(
             "Satellite file read error.  Resetting to default settings and continuing.", "Error",
             BoxIcon::Critical, BoxButtons::Ok);
-        ctx_.UrlSettings = defaultUrlSettings();
+        ctx_.UrlSettings = startingUrlSettings();
         return;
     }
     std::vector<std::string> unopened;
@@ -88,6 +84,14 @@ void UrlFile::readurlfile() {
     ctx_.UrlSettings = std::move(*read);
     if (!unopened.empty())
         reportUnopenedPasswords(unopened);
+}
+
+UrlSettingsRecord UrlFile::startingUrlSettings() const {
+    // Today's catalogue pictures for the home; the build's addresses only
+    // when the catalogue cannot be used.
+    return newInstallationUrlSettings(
+        ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
+        [](const std::string& sentence) { std::cerr << "skv: " << sentence << std::endl; });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {

@@ -21,8 +21,8 @@ class UrlFile {
     // Fills UrlSettings from the file; a missing file (a new installation)
     // gives the catalogue's pictures for the home, or the build's defaults
     // when the catalogue cannot be used (stderr says why); an unreadable or
-    // malformed one the read-error box and then the defaults for all six
-    // fields. A sealed password that this user's key cannot open reads as
+    // malformed one the read-error box and then the same six values as a
+    // missing file. A sealed password that this user's key cannot open reads as
     // empty and is kept in unopenedPasswords; what is wrong is said once, on
     // stderr and in the message log (kind "1").
     void readurlfile();
@@ -34,6 +34,8 @@ class UrlFile {
     void writeurlfile();
 
   private:
+    // What a missing or unreadable file is replaced by.
+    UrlSettingsRecord startingUrlSettings() const;
     void reportUnopenedPasswords(const std::vector<std::string>& names);
 
     SkvContext& ctx_;

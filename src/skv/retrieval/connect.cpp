@@ -36,8 +36,11 @@ auto standardText(Step step) {
 
 std::string connectHostName(const std::string& address) {
     std::string host;
-    if (address.substr(0, 7) == "http://")
+    if (address.rfind("http://", 0) == 0) {
         host = address.substr(7);
+    } else if (address.rfind("https://", 0) == 0) {
+        host = address.substr(8);
+    }
     const std::size_t slash = host.find('/');
     if (slash != std::string::npos)
         host.resize(slash);

@@ -17,7 +17,8 @@ struct ConnectPorts {
 };
 
 // The name connect looks up: the address without a leading lower-case
-// "http://" (any other address gives the empty name), up to its first "/".
+// "http://" or "https://" (any other address gives the empty name), up to
+// its first "/".
 std::string connectHostName(const std::string& address);
 
 // True when the host of the address gets an address within `limit` whole

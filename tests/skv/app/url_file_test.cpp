@@ -204,6 +204,26 @@ TEST_P(UrlFileBadFile, ShowsReadErrorThenDefaultsForAllSixFields) {
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
 }
 
+// A broken file ends where a missing one does: the catalogue's pictures for
+// the home, not the built-in addresses.
+TEST_P(UrlFileBadFile, FallsBackToWhatAMissingFileGives) {
+    fs::create_directory(app.path() / "database");
+    fs::copy_file(SKYVANE_SOURCE_DIR "/data/catalogue.json",
+                  app.path() / "database" / "catalogue.json");
+    ctx.homePosition = {45.5183F, -122.6643F};  // Portland, OR
+    file.readurlfile();
+    const skv::UrlSettingsRecord missing = ctx.UrlSettings;
+    ASSERT_NE(missing, skv::defaultUrlSettings());
+    ASSERT_TRUE(dialogs.shown.empty());
+
+    writeFile(settingsPath(), GetParam().bytes);
+    ctx.UrlSettings = {"x", "x", "x", "x", "x", "x"};
+    file.readurlfile();
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].text, kReadError);
+    EXPECT_EQ(ctx.UrlSettings, missing);
+}
+
 void PrintTo(const BadFile& c, std::ostream* os) {
     *os << c.name;
 }

@@ -48,9 +48,16 @@ class FakeLookup : public skv::HostLookup {
     }
 };
 
-TEST(ConnectHostName, OnlyALowerCaseHttpSchemeIsCut) {
+TEST(ConnectHostName, OnlyALowerCaseHttpOrHttpsSchemeIsCut) {
     const std::pair<std::string, std::string> cases[] = {
         {"http://sat.example/images/day.gif", "sat.example"},
+        {"https://sat.example/images/day.gif", "sat.example"},
+        {"https://sat.example", "sat.example"},
+        {"https://sat.example:8443/day.gif", "sat.example:8443"},
+        {"https://ann:pw@sat.example/day.gif", "ann:pw@sat.example"},
+        {"https:///day.gif", ""},
+        {"HTTPS://sat.example/day.gif", ""},
+        {"httpss://sat.example/day.gif", ""},
         {"http://sat.example", "sat.example"},
         {"http://sat.example:8080/day.gif", "sat.example:8080"},
         {"http://ann:pw@sat.example/day.gif", "ann:pw@sat.example"},
@@ -58,7 +65,6 @@ TEST(ConnectHostName, OnlyALowerCaseHttpSchemeIsCut) {
         {"http:///day.gif", ""},
         {"HTTP://sat.example/day.gif", ""},
         {"Http://sat.example/day.gif", ""},
-        {"https://sat.example/day.gif", ""},
         {"ftp://sat.example/day.gif", ""},
         {"sat.example/day.gif", ""},
         {"http:/", ""},
@@ -90,11 +96,19 @@ TEST_F(ConnectTest, AHostThatResolvesAtOnceAnswersWithoutWaiting) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(ConnectTest, AnHttpsHostThatIsNotFoundAnswersFalse) {
+    // Offline, the catalogue's https pictures end the update silently.
+    lookup.readsUntilFound = -1;
+    EXPECT_FALSE(check("https://cdn.sat.example/GOES19/day.jpg"));
+    EXPECT_EQ(lookup.names, std::vector<std::string>{"cdn.sat.example"});
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(ConnectTest, WaitsInTheEventPumpUntilTheAddressIsKnown) {
     clock.epochMs = 1204902309000LL;
     lookup.readsUntilFound = 5;
     EXPECT_TRUE(check("https://sat.example/day.gif"));
-    EXPECT_EQ(lookup.names, std::vector<std::string>{""});
+    EXPECT_EQ(lookup.names, std::vector<std::string>{"sat.example"});
     EXPECT_EQ(pump.waits, 5);
     EXPECT_LE(pump.maxWait, 50);
 }
