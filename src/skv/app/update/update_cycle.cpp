@@ -70,6 +70,11 @@ void UpdateCycle::requestUpdate(bool enableTimerAfter) {
         return;
     }
     running_ = true;
+    // Whatever ends the loop, later requests must find no update running.
+    struct ClearRunning {
+        bool& running;
+        ~ClearRunning() { running = false; }
+    } clearRunning{running_};
     bool enableTimer = enableTimerAfter;
     for (;;) {
         updatewallpaper();
@@ -81,22 +86,30 @@ void UpdateCycle::requestUpdate(bool enableTimerAfter) {
         enableTimer = enableTimerRequested_;
         enableTimerRequested_ = false;
     }
-    running_ = false;
 }
 
+// A failure that escapes a step (a runtime error, a worker thread that cannot
+// be started, memory that runs out) ends this update with a sentence on
+// stderr; the next tick or command runs the next one.
 void UpdateCycle::updatewallpaper() {
     bool png = false;
+    bool fetched = false;
+    std::string stopped;
     try {
         if (!fetchPicture(png))
             return;
+        fetched = true;
+        installPicture(png);
+        return;
     } catch (const rt::RuntimeError& e) {
-        warn("the update stopped: error " + std::to_string(e.number()) + " " + e.description());
-        return;
+        stopped = "error " + std::to_string(e.number()) + " " + e.description();
     } catch (const std::exception& e) {
-        warn(std::string("the update stopped: ") + e.what());
-        return;
+        stopped = e.what();
     }
-    installPicture(png);
+    warn("the update stopped: " + stopped);
+    // A picture decoded before the failure is not kept until the next update.
+    if (fetched)
+        ports_.pictures.release();
 }
 
 void UpdateCycle::notePortThatIsNotANumber() {

@@ -2,6 +2,7 @@
 
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
+#include "skv/suntime/day_window.h"
 
 namespace skv {
 
@@ -16,10 +17,7 @@ rt::Int16 minuteOfDay(int hour, int minute) {
 
 const std::string& chooseAddress(rt::Int16 now, const DayWindowRecord& window,
                                  const UrlSettingsRecord& urls) {
-    if (now < rt::add16(window.sunrise, 60) || now > rt::sub16(window.sunset, 60)) {
-        return urls.nurl;
-    }
-    return urls.durl;
+    return inDayPictureWindow(now, window) ? urls.durl : urls.nurl;
 }
 
 bool isPngAddress(const std::string& address) {

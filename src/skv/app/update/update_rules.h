@@ -20,9 +20,10 @@ bool tickRunsUpdate(int minute, rt::Bool16 updatePending);
 // Minutes after local midnight, in 16-bit arithmetic.
 rt::Int16 minuteOfDay(int hour, int minute);
 
-// The night address before one hour after sunrise and after one hour before
-// sunset, the day address in between (both ends included). 16-bit arithmetic:
-// a day window near the limits of the range raises error 6.
+// The day address from one hour after sunrise to one hour before sunset
+// (both ends included, compared on the 24-hour clock), the night address
+// otherwise. 16-bit arithmetic: a day window near the limits of the range
+// raises error 6.
 const std::string& chooseAddress(rt::Int16 now, const DayWindowRecord& window,
                                  const UrlSettingsRecord& urls);
 

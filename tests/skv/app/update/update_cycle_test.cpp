@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/fakes.h"
@@ -178,8 +180,18 @@ TEST_F(UpdateFixture, DayAddressFromOneHourAfterSunriseToOneHourBeforeSunset) {
         {390, 1185, 7, 30, &kDay},     // 450
         {390, 1185, 18, 45, &kDay},    // 1125
         {390, 1185, 18, 46, &kNight},  // 1126
-        {390, 1185, 0, 0, &kNight},   {390, 1185, 23, 59, &kNight}, {0, 0, 0, 0, &kNight},
-        {0, 0, 12, 0, &kNight},       {0, 0, 23, 59, &kNight},
+        {390, 1185, 0, 0, &kNight},
+        {390, 1185, 23, 59, &kNight},
+        {0, 0, 0, 0, &kNight},
+        {0, 0, 12, 0, &kNight},
+        {0, 0, 23, 59, &kNight},
+        // A home far from the computer's zone: Honolulu on a UTC clock
+        // (sunset at 28:44), Tokyo on a UTC clock (sunrise at -3:25).
+        {1009, 1724, 2, 0, &kDay},
+        {1009, 1724, 3, 45, &kNight},
+        {1009, 1724, 17, 49, &kDay},
+        {-205, 570, 23, 0, &kDay},
+        {-205, 570, 12, 0, &kNight},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.hour * 60 + c.minute) + " with " + std::to_string(c.sunrise) +
@@ -356,6 +368,45 @@ TEST_F(UpdateFixture, BitmapAndWallpaperFailuresGoToStderrAndLaterStepsStillRun)
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(timer.enabled);
     EXPECT_EQ(lastLog(), (LogEntry{"File retrieved from host.", "0"}));
+}
+
+// A step that throws (std::async cannot start a worker when the thread limit
+// is reached) ends that update with a sentence on stderr; later requests run.
+struct ThrowingStep {
+    const char* name;
+    std::function<void(UpdateFixture&)> arrange;
+    const char* said;
+};
+
+TEST_F(UpdateFixture, AStepThatThrowsEndsTheUpdateAndLaterOnesRun) {
+    const std::exception_ptr noThread = std::make_exception_ptr(
+        std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)));
+    const ThrowingStep steps[] = {
+        {"decoding worker", [&](UpdateFixture& f) { f.pictures.loadThrows = noThread; },
+         "the update stopped: Resource temporarily unavailable"},
+        {"painting worker", [&](UpdateFixture& f) { f.wallpaper.throws = noThread; },
+         "the update stopped: Resource temporarily unavailable"},
+    };
+    for (const ThrowingStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        events.clear();
+        pictures.loadThrows = nullptr;
+        wallpaper.throws = nullptr;
+        step.arrange(*this);
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(cycle->forceUpdate());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(step.said), std::string::npos) << said;
+        EXPECT_FALSE(cycle->updateRunning());
+        EXPECT_EQ(events.back(), "release") << "the decoded picture was kept";
+
+        // The next request is not deferred behind the one that stopped.
+        pictures.loadThrows = nullptr;
+        wallpaper.throws = nullptr;
+        events.clear();
+        cycle->forceUpdate();
+        EXPECT_TRUE(has("wallpaper:" + tmp("temp.bmp")));
+    }
 }
 
 TEST_F(UpdateFixture, ForceUpdateLeavesPendingAndADisabledTimerAlone) {

@@ -3,6 +3,7 @@
 // setter and the address dialog, all recording into one shared event list so
 // tests can check the order in which things happened.
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +45,13 @@ class FakePictures : public skv::PictureConverter {
         events_.push_back("convert:" + png + ">" + gif);
         return convertResult;
     }
+    // Thrown by load() instead of an outcome (a decoding worker that cannot start).
+    std::exception_ptr loadThrows;
+
     skv::StepOutcome load(const std::string& path) override {
         events_.push_back("load:" + path);
+        if (loadThrows)
+            std::rethrow_exception(loadThrows);
         return loadResult;
     }
     skv::StepOutcome writeBitmap(const std::string& path) override {
@@ -62,8 +68,12 @@ class FakeWallpaper : public skv::WallpaperSetter {
   public:
     explicit FakeWallpaper(Events& events) : events_(events) {}
     skv::StepOutcome result;
+    // Thrown instead of an outcome (a painting worker that cannot start).
+    std::exception_ptr throws;
     skv::StepOutcome setWallpaper(const std::string& path) override {
         events_.push_back("wallpaper:" + path);
+        if (throws)
+            std::rethrow_exception(throws);
         return result;
     }
 
