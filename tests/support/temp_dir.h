@@ -2,6 +2,7 @@
 // A private temporary folder for one test, removed with everything in it.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,11 +12,31 @@
 
 namespace skvtest {
 
+// Where a test makes folders that a child running as another user must
+// reach: the temporary folder when every folder on its way lets others pass,
+// otherwise /tmp. TMPDIR may be private to the user running the tests (PAM's
+// per-user temporary folders set it so).
+inline std::filesystem::path tempFolderOthersCanReach() {
+    std::error_code ec;
+    const std::filesystem::path temp =
+        std::filesystem::canonical(std::filesystem::temp_directory_path(ec), ec);
+    if (ec)
+        return "/tmp";
+    for (std::filesystem::path p = temp;; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return "/tmp";
+        if (p == p.parent_path())
+            return temp;
+    }
+}
+
 class TempDir {
   public:
-    TempDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "skyvane-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // In the folder `base` instead of the temporary folder.
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string tmpl = (base / "skyvane-test-XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;

@@ -21,12 +21,29 @@ require_tools() {
   done
 }
 
-# make_work <name>: creates the work folder $work. Background programs whose
-# PIDs are added to pids are ended on exit; KEEP_E2E_WORK=1 keeps the folder.
+# make_work <name> [base folder]: creates the work folder $work in the base
+# folder (default the temporary folder). Background programs whose PIDs are
+# added to pids are ended on exit; KEEP_E2E_WORK=1 keeps the folder.
 make_work() {
-  work="$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")"
+  work="$(mktemp -d "${2:-${TMPDIR:-/tmp}}/$1-XXXXXX")"
   pids=()
   trap e2e_cleanup EXIT
+}
+
+# temp_folder_others_can_reach: the temporary folder when every folder on its
+# way lets other users pass, otherwise /tmp. A test whose programs run as
+# another user makes its work folder there: TMPDIR may be private to the user
+# running the tests (PAM's per-user temporary folders set it so).
+temp_folder_others_can_reach() {
+  local temp dir
+  temp="$(realpath -e "${TMPDIR:-/tmp}" 2>/dev/null)" || { echo /tmp; return; }
+  dir="$temp"
+  while :; do
+    [ $(($(stat -c '0%a' "$dir") & 1)) -eq 1 ] || { echo /tmp; return; }
+    [ "$dir" = / ] && break
+    dir="$(dirname "$dir")"
+  done
+  echo "$temp"
 }
 
 e2e_cleanup() {

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -36,7 +38,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 struct AppFolderFixture : ::testing::Test {
-    skvtest::TempDir root;
+    // One test runs the rule as another user, who must reach this folder.
+    skvtest::TempDir root{skvtest::tempFolderOthersCanReach()};
     std::map<std::string, std::string> vars;
     fs::path program() const { return root.path() / "lib" / "skyvane"; }
     fs::path user() const { return root.path() / "data" / "skyvane"; }
@@ -163,6 +166,10 @@ struct Refusal {
     std::string says;
     bool needsRoot;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RefusedUserFolder : public AppFolderFixture, public ::testing::WithParamInterface<Refusal> {};
 
