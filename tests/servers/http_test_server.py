@@ -14,6 +14,7 @@ it is terminated. Paths:
   /stall           accepts the request and never answers
   /headers         200; the body lists the request header lines as received
   /big/<n>         200 with n bytes of body, sent in large blocks
+  /paced/<n>       200 with n bytes of body, 16 KiB every 40 ms
 Hostile answers:
   /reason/<text>   status 599 with the percent-decoded bytes as reason phrase
   /drip            200 announcing 426 bytes, sent 2 bytes a second
@@ -135,6 +136,19 @@ class Handler(BaseHTTPRequestHandler):
                 n = min(left, len(block))
                 self.wfile.write(block[:n])
                 left -= n
+        elif path.startswith("/paced/"):
+            total = int(path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(total))
+            self.end_headers()
+            block = bytes(range(256)) * 64  # 16 KiB
+            left = total
+            while left > 0 and not STOP.is_set():
+                n = min(left, len(block))
+                self.wfile.write(block[:n])
+                self.wfile.flush()
+                left -= n
+                time.sleep(0.04)
         elif path.startswith("/reason/"):
             reason = urllib.parse.unquote_to_bytes(path[len("/reason/"):])
             self.wfile.write(b"HTTP/1.1 599 " + reason + b"\r\nContent-Length: 0\r\n\r\n")

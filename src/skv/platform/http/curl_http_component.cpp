@@ -11,6 +11,8 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
@@ -25,6 +27,9 @@ namespace skv {
 namespace {
 
 constexpr int kPollMs = 50;
+// How long the window thread waits for the worker before it handles its
+// pending events again.
+constexpr auto kWaitForWorker = std::chrono::milliseconds(20);
 constexpr auto kPumpEvery = std::chrono::milliseconds(10);
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 constexpr long kBufferBytes = 256 * 1024;
@@ -301,17 +306,9 @@ void CurlHttpComponent::perform() {
         rt::raise(25056, "libcurl is out of memory");
     added = true;
 
-    pumpEvents(true);
-    int running = 1;
-    while (running > 0 && !callbackFailure_) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            rt::raise(25056, "libcurl could not go on with the transfer");
-        }
-        if (running > 0 && !callbackFailure_) {
-            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
-            pumpEvents(false);
-        }
-    }
+    runTransfer();
+    if (multiFailed_)
+        rt::raise(25056, "libcurl could not go on with the transfer");
     if (callbackFailure_) {
         try {
             std::rethrow_exception(callbackFailure_);
@@ -345,8 +342,10 @@ void CurlHttpComponent::perform() {
         end.detail = "cannot write " + localFile_ + ": " + std::strerror(fileError_);
     }
     end.fileErrno = fileError_;
-    if (end.code == CURLE_OK)
+    if (end.code == CURLE_OK) {
         progress(true);
+        transferEvents_.deliver(events_);
+    }
     if (std::optional<rt::RuntimeError> failure = failureOf(end)) {
         if (failure->number() == kHttpSecureChannel) {
             std::cerr << "skv: the secure connection for the download failed: "
@@ -357,6 +356,64 @@ void CurlHttpComponent::perform() {
             discardPartialFile();
         }
         throw *failure;
+    }
+}
+
+void CurlHttpComponent::runTransfer() {
+    multiFailed_ = false;
+    abandon_ = false;
+    transferEvents_.reset();
+    std::thread worker;
+    try {
+        worker = std::thread([this] {
+            driveTransfer({});
+            transferEvents_.finish();
+        });
+    } catch (const std::system_error& e) {
+        std::cerr << "skv: the download runs without a worker thread (" << e.what()
+                  << "); an open menu or dialog holds it up" << std::endl;
+        pumpEvents(true);
+        driveTransfer([this] {
+            transferEvents_.deliver(events_);
+            pumpEvents(false);
+        });
+        transferEvents_.deliver(events_);
+        return;
+    }
+    // The worker uses this transfer's state: it ends before this frame does,
+    // also when an event handler throws.
+    struct JoinWorker {
+        std::thread& worker;
+        std::atomic<bool>& abandon;
+        ~JoinWorker() {
+            abandon = true;
+            worker.join();
+        }
+    } join{worker, abandon_};
+    for (;;) {
+        // Events of the window thread, including menus and dialogs that run
+        // their own loop; the worker goes on meanwhile.
+        pumpEvents(true);
+        transferEvents_.deliver(events_);
+        if (transferEvents_.wait(kWaitForWorker))
+            break;
+    }
+    transferEvents_.deliver(events_);
+}
+
+void CurlHttpComponent::driveTransfer(const std::function<void()>& betweenPolls) {
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    int running = 1;
+    while (running > 0 && !callbackFailure_ && !abandon_) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            multiFailed_ = true;
+            return;
+        }
+        if (running > 0 && !callbackFailure_) {
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+            if (betweenPolls)
+                betweenPolls();
+        }
     }
 }
 
@@ -448,10 +505,8 @@ void CurlHttpComponent::headerLine(std::string line) {
                 refuseBody(errno == ERANGE ? std::numeric_limits<std::int64_t>::max() : announced);
         }
     }
-    if (events_ != nullptr) {
-        for (const auto& [field, value] : pendingHeaders_) events_->onHeader(field, value);
-        events_->onStartTransfer();
-    }
+    for (const auto& [field, value] : pendingHeaders_) transferEvents_.header(field, value);
+    transferEvents_.start();
 }
 
 std::size_t CurlHttpComponent::onBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -481,7 +536,7 @@ std::size_t CurlHttpComponent::body(const char* data, std::size_t bytes) {
 }
 
 void CurlHttpComponent::progress(bool force) {
-    if (events_ == nullptr || bodyBytes_ == reportedBytes_)
+    if (bodyBytes_ == reportedBytes_)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && reportedBytes_ >= 0 && now - lastProgress_ < kProgressEvery)
@@ -489,7 +544,7 @@ void CurlHttpComponent::progress(bool force) {
     lastProgress_ = now;
     reportedBytes_ = bodyBytes_;
     const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-    events_->onTransferProgress(static_cast<std::int32_t>(std::min(bodyBytes_, limit)));
+    transferEvents_.progress(static_cast<std::int32_t>(std::min(bodyBytes_, limit)));
 }
 
 }  // namespace skv

@@ -1,21 +1,25 @@
 #pragma once
-// The HTTP component over libcurl. A transfer runs on the calling thread with
-// libcurl's multi interface: between short waits for the socket the window
-// thread's pending events are handled, and the component's events are
-// delivered from libcurl's header and write callbacks.
+// The HTTP component over libcurl. A transfer runs on a worker thread with
+// libcurl's multi interface while the calling (window) thread waits, handling
+// its pending events and handing it the component's events as they come: the
+// transfer keeps going while a menu, a dialog or a message box runs its own
+// event loop, and the call still returns only when the transfer has ended.
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "skv/core/ports.h"
 #include "skv/platform/http/system_proxy.h"
+#include "skv/platform/http/transfer_events.h"
 #include "skv/platform/http/transfer_limits.h"
 #include "skv/retrieval/http_component.h"
 
@@ -66,6 +70,12 @@ class CurlHttpComponent : public HttpComponent {
 
   private:
     void perform();
+    // Runs the transfer on a worker while this thread handles its events;
+    // on this thread, between polls, when no worker can be started.
+    void runTransfer();
+    // libcurl's loop of one transfer; `betweenPolls` runs after each wait
+    // for the socket.
+    void driveTransfer(const std::function<void()>& betweenPolls);
     void checkAddress() const;
     void configure(void* easy, void* headers, void* proxyHeaders);
     void pumpEvents(bool force);
@@ -119,6 +129,10 @@ class CurlHttpComponent : public HttpComponent {
     bool bodyStarted_ = false;
     std::int64_t bodyBytes_ = 0;
     std::exception_ptr callbackFailure_;
+    bool multiFailed_ = false;
+    // Set by the window thread when it stops waiting for the worker early.
+    std::atomic<bool> abandon_{false};
+    TransferEvents transferEvents_;
     std::chrono::steady_clock::time_point lastPump_;
     std::chrono::steady_clock::time_point lastProgress_;
 };

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "local_servers.h"
@@ -288,6 +293,107 @@ Tinyproxy::Options proxyOptions(std::string user, std::string password, int conn
 }
 
 // Each test starts its own tinyproxy with the configuration it needs.
+// --- a dialog opened while a download runs -----------------------------------
+
+// The window thread's event loop: once the body has begun to arrive, the user
+// opens a dialog, whose own event loop keeps the thread until it closes.
+class DialogPump : public skv::EventPump {
+  public:
+    std::function<bool()> bodyBegun;
+    std::function<void()> dialog;
+    bool opened = false;
+
+    void processPendingEvents() override { maybeOpen(); }
+    void waitForEvents(int) override { maybeOpen(); }
+
+  private:
+    void maybeOpen() {
+        if (!opened && bodyBegun()) {
+            opened = true;
+            dialog();
+        }
+    }
+};
+
+struct DialogCase {
+    const char* name;
+    std::uintmax_t bodyBytes;  // served 16 KiB every 40 ms
+    long boundSeconds;         // the whole-transfer bound
+    int dialogSeconds;         // the dialog closes after this long at most ...
+    bool closesWithTheBody;    // ... or once the body has arrived
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FetchUnderADialog : public ::testing::TestWithParam<DialogCase> {
+  protected:
+    static void SetUpTestSuite() { server = std::make_unique<HttpTestServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    std::uintmax_t onDisk() const {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(locfile, ec);
+        return ec ? 0 : size;
+    }
+
+    static inline std::unique_ptr<HttpTestServer> server;
+    skvtest::TempDir dir;
+    skv::SkvContext ctx;
+    skvtest::FakeClock clock;
+    DialogPump pump;
+    skvtest::ScriptedDialogs dialogs;
+    skv::MessageLog log{ctx, clock, {}};
+    skv::CurlHttpComponent http{pump};
+    std::string locfile = (dir.path() / "temp.gif").string();
+    skv::HttpGet fetch{ctx, skv::HttpGetPorts{http, dialogs, pump, clock, log, nullptr, nullptr}};
+};
+
+TEST_P(FetchUnderADialog, TheDownloadGoesOnWhileTheDialogIsOpen) {
+    const DialogCase& c = GetParam();
+    ASSERT_NE(server, nullptr) << "the local HTTP test server did not start";
+    ctx.appPath = dir.str();
+    std::filesystem::create_directory(dir.path() / "temp");
+    skv::TransferLimits limits;
+    limits.maxSeconds = c.boundSeconds;
+    http.setLimits(limits);
+
+    // The file is written through a buffer of a few KiB: "arrived" allows for it.
+    const std::uintmax_t arrived = c.bodyBytes - 64 * 1024;
+    bool arrivedWhileOpen = false;
+    pump.bodyBegun = [&] { return onDisk() > 0; };
+    pump.dialog = [&] {
+        const auto closes =
+            std::chrono::steady_clock::now() + std::chrono::seconds(c.dialogSeconds);
+        while (std::chrono::steady_clock::now() < closes) {
+            if (c.closesWithTheBody && onDisk() >= arrived) {
+                arrivedWhileOpen = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    ctx.retrieveStatus.clear();
+    fetch.httpget(server->url("/paced/" + std::to_string(c.bodyBytes)), locfile);
+
+    EXPECT_TRUE(pump.opened) << "the dialog never opened";
+    if (c.closesWithTheBody) {
+        EXPECT_TRUE(arrivedWhileOpen) << "the body stopped arriving while the dialog was open";
+    }
+    EXPECT_EQ(ctx.retrieveStatus, "OK") << ctx.retrieveMessage;
+    EXPECT_EQ(onDisk(), c.bodyBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FetchUnderADialog,
+                         ::testing::Values(
+                             // 1 MiB takes about 2.6 s; the dialog stays open until it has arrived.
+                             DialogCase{"OpenUntilTheBodyHasArrived", 1024 * 1024, 300, 20, true},
+                             // 256 KiB takes about 0.7 s; the dialog stays open for longer than
+                             // the bound of the whole transfer.
+                             DialogCase{"OpenLongerThanTheTransferBound", 256 * 1024, 4, 6, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class ProxiedFetch : public RealFetch {
   protected:
     void useProxy(const Tinyproxy& proxy, std::string user = {}, std::string password = {},
