@@ -9,6 +9,7 @@
 #include "settings/autostart_entry.h"
 #include "settings/settings_window.h"
 #include "skv/platform/app_folder.h"
+#include "skv/platform/instance_lock_folder.h"
 #include "skv/platform/private_temp_folder.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     if (places.appPath.empty())
         places.appPath = QCoreApplication::applicationDirPath().toStdString();
     places.tempPath = skv::privateTempFolder();
+    places.lockPath = skv::instanceLockPath();
     places.skvProgram = QCoreApplication::applicationDirPath().toStdString() + "/skv";
     places.autostartPath = skv::autostartEntryPath();
     QTemporaryDir work(QString::fromStdString(places.tempPath.empty() ? "/tmp/" : places.tempPath) +

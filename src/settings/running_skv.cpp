@@ -64,10 +64,6 @@ bool isSkvProcess(pid_t pid) {
 
 }  // namespace
 
-std::string skvLockPath(const std::string& tempPath) {
-    return tempPath + "skv.lock";
-}
-
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait) {
     Fd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0 || lockFree(fd.get()))

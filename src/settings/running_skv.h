@@ -1,7 +1,7 @@
 #pragma once
 // The running skv of this user, found through its lock: skv holds an
-// exclusive flock on tempPath + "skv.lock" while it runs, and the file holds
-// its process id in decimal followed by a newline. Ending it with SIGTERM
+// exclusive flock on its lock file (instanceLockPath()) while it runs, and
+// the file holds its process id in decimal followed by a newline. Ending it with SIGTERM
 // does what "End Skyvane" does (settings saved, icon removed); the lock comes
 // free when it has ended.
 
@@ -9,9 +9,6 @@
 #include <string>
 
 namespace skv {
-
-// tempPath + "skv.lock".
-std::string skvLockPath(const std::string& tempPath);
 
 struct StopOutcome {
     bool wasRunning = false;

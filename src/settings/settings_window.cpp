@@ -480,7 +480,7 @@ bool SettingsWindow::apply() {
     }
 
     // skv writes its settings file when it ends: end it before writing ours.
-    const StopOutcome stopped = stopRunningSkv(skvLockPath(places_.tempPath), kSkvEndWait);
+    const StopOutcome stopped = stopRunningSkv(places_.lockPath, kSkvEndWait);
     if (!stopped.problem.empty()) {
         say(status_, stopped.problem + " The picture addresses were not saved.", true);
         return false;

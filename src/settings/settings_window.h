@@ -35,6 +35,7 @@ namespace skv {
 struct SettingsPlaces {
     std::string appPath;        // the application folder skv uses
     std::string tempPath;       // skv's private working folder, with its trailing separator
+    std::string lockPath;       // the running skv's single-instance lock
     std::string skvProgram;     // the skv started after Apply
     std::string autostartPath;  // the user's autostart entry
     std::string workFolder;     // the window's own scratch folder for fetched pictures

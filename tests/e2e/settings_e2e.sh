@@ -82,7 +82,7 @@ home_is_portland() {
 wait_for 30 home_is_portland || fail "the preference database does not hold Portland/OR/T"
 echo "ok: Apply stored Portland/OR/T"
 
-if [ -e "$work/cache/skyvane/tmp/skv.lock" ]; then
+if [ -e "$XDG_RUNTIME_DIR/skyvane/skv.lock" ]; then
   # skv holds its lock: skyvane-settings ends it and starts it again.
   wait_for 30 skv_ended || fail "skyvane-settings did not end the running skv"
 else
@@ -94,6 +94,6 @@ fi
 day_fetched() { requests | tail -n +$((before + 1)) | grep -qx /GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg; }
 wait_for 60 day_fetched || fail "after the restart skv did not fetch the day picture; requests: $(requests | tr '\n' ' ')"
 # A skv that skyvane-settings started is no child of this script: end it on exit too.
-lock="$work/cache/skyvane/tmp/skv.lock"
+lock="$XDG_RUNTIME_DIR/skyvane/skv.lock"
 if [ -s "$lock" ] && ! skv_running; then pids+=("$(head -n1 "$lock")"); fi
 echo "PASS: with the home in Portland, skv shows the day picture at the same hour"

@@ -29,7 +29,8 @@ require_tools cpack dpkg-deb dpkg-shlibdeps fakeroot lintian desktop-file-valida
   setpriv apt-get Xvfb trayer xdotool import convert python3 sha256sum
 [ -x "$build/app/skv" ] || { echo "SKIP: $build/app/skv has not been built"; exit $e2e_skip; }
 
-make_work skyvane-package
+# The test user must reach the work folder.
+make_work skyvane-package "$(temp_folder_others_can_reach)"
 chmod 755 "$work"
 user="skvpkg$$"
 installed_by_test=0
@@ -118,7 +119,8 @@ log="$mine/temp/message.dat"
   fail "the user's application folder is not theirs with mode 0700: $(stat -c '%U %a' "$mine")"
 cmp -s "$mine/database/places.mdb" "$app/database/places.mdb" ||
   fail "the user's folder did not get the installed places database"
-[ "$(tr -d '\n' <"$work/home/.cache/skyvane/tmp/skv.lock")" = "$skv_pid" ] ||
+# No runtime folder in this login: the lock is in the user's cache folder.
+[ "$(tr -d '\n' <"$work/home/.cache/skyvane/skv.lock")" = "$skv_pid" ] ||
   fail "skv.lock does not name the running skv"
 
 # Force Update (second menu item).

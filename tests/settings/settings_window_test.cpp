@@ -74,10 +74,13 @@ struct SettingsFixture : ::testing::Test {
         fs::create_directories(root.path() / "private");
         ::chmod((root.path() / "private").c_str(), 0700);
         fs::create_directories(root.path() / "work");
+        // The lock lives apart from the private working folder, as skv's does.
+        fs::create_directories(root.path() / "runtime");
         places.appPath = app.string();
         places.tempPath = root.str() + "/private/";
-        places.skvProgram = skvtest::installFakeSkv(app.string(), places.tempPath + "skv.lock",
-                                                    root.str() + "/skv.log");
+        places.lockPath = root.str() + "/runtime/skv.lock";
+        places.skvProgram =
+            skvtest::installFakeSkv(app.string(), places.lockPath, root.str() + "/skv.log");
         places.autostartPath = root.str() + "/config/autostart/skyvane.desktop";
         places.workFolder = root.str() + "/work";
         ::setenv("XDG_CACHE_HOME", (root.str() + "/cache").c_str(), 1);
@@ -87,7 +90,7 @@ struct SettingsFixture : ::testing::Test {
     }
     void TearDown() override {
         // A stand-in skv still running is ended.
-        skv::stopRunningSkv(places.tempPath + "skv.lock", std::chrono::seconds(10));
+        skv::stopRunningSkv(places.lockPath, std::chrono::seconds(10));
     }
 
     template <typename T>

@@ -10,6 +10,7 @@
 #include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
+#include "skv/platform/instance_lock_folder.h"
 #include "skv/platform/timezone/system_timezone.h"
 
 namespace skv {
@@ -78,14 +79,14 @@ Skvfrm::LoadOutcome Skvfrm::load() {
 }
 
 bool Skvfrm::takeInstanceLock() {
-    const std::string folder = folders_.systemTempPath();
-    if (folder.empty()) {
-        std::cerr << "skv: without a private working folder there is no single-instance lock; "
+    const std::string path = instanceLockPath();
+    if (path.empty()) {
+        std::cerr << "skv: without a private folder for it there is no single-instance lock; "
                      "a second Skyvane of this user would not be noticed"
                   << std::endl;
         return true;
     }
-    switch (instanceLock_.acquire(folder + kLockFileName)) {
+    switch (instanceLock_.acquire(path)) {
         case SingleInstanceLock::Outcome::Held:
             if (!instanceLock_.why().empty()) {
                 std::cerr << "skv: the lock file does not name this process ("

@@ -11,7 +11,7 @@
 namespace skv {
 
 std::string PosixProcessFolders::systemTempPath() {
-    // Found once: the single-instance lock needs it before start-up does.
+    // Found once: the folder does not change while the program runs.
     if (!tempPathFound_) {
         tempPath_ = privateTempFolder();
         tempPathFound_ = true;

@@ -1,110 +1,11 @@
 #include "private_temp_folder.h"
 
-#include <limits.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 
+#include "skv/platform/private_folder.h"
+
 namespace skv {
-
-namespace {
-
-bool ownedByUsOrRoot(const struct stat& st) {
-    return st.st_uid == ::geteuid() || st.st_uid == 0;
-}
-
-// A symbolic link on the way that another user owns can be pointed
-// elsewhere by that user at any time.
-bool linksOnTheWayAreOurs(const std::string& path, std::string& why) {
-    for (std::size_t pos = 0; pos != std::string::npos;) {
-        pos = path.find('/', pos + 1);
-        const std::string part = path.substr(0, pos);
-        struct stat st {};
-        if (::lstat(part.c_str(), &st) != 0)
-            return true;  // the check of the real path explains what is missing
-        if (S_ISLNK(st.st_mode) && !ownedByUsOrRoot(st)) {
-            why = "the symbolic link " + part + " belongs to another user";
-            return false;
-        }
-    }
-    return true;
-}
-
-// The folder, resolved once: its real path when the folder is owned by this
-// user with no group or other access and every folder above it is owned by
-// this user or root and, when others may write to it, sticky (like /tmp), so
-// that no other user can rename or replace anything on the way. The empty
-// text with `why` otherwise.
-std::string resolvePrivateFolder(const std::string& path, std::string& why) {
-    if (path.empty() || path[0] != '/') {
-        why = "it is not an absolute path";
-        return {};
-    }
-    if (!linksOnTheWayAreOurs(path, why))
-        return {};
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-        why = std::strerror(errno);
-        return {};
-    }
-    const std::string real = resolved;
-    for (std::size_t pos = 0; pos != std::string::npos;) {
-        pos = real.find('/', pos + 1);
-        const std::string part = pos == 0 ? "/" : real.substr(0, pos);
-        struct stat st {};
-        if (::lstat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            why = part + " is not a folder";
-            return {};
-        }
-        if (pos == std::string::npos) {
-            if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-                why = real + " is not owned by this user with mode 0700";
-                return {};
-            }
-        } else if (!ownedByUsOrRoot(st) ||
-                   ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)) {
-            why = "another user can change the folder " + part;
-            return {};
-        }
-    }
-    return real;
-}
-
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
-// Creates each missing folder of path; the last one gets mode 0700.
-bool makeFolders(const std::string& path, std::string& why) {
-    for (std::size_t pos = 1; pos != std::string::npos;) {
-        pos = path.find('/', pos + 1);
-        const std::string part = path.substr(0, pos);
-        const mode_t mode = pos == std::string::npos ? 0700 : 0755;
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
-            why = part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string homeFolder(const EnvLookup& env) {
-    if (const char* home = env("HOME"); home != nullptr && home[0] == '/')
-        return home;
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        return pw->pw_dir;
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string privateTempFolder(const EnvLookup& env) {
     if (const char* tmpdir = env("TMPDIR"); tmpdir != nullptr && tmpdir[0] != '\0') {
@@ -114,35 +15,19 @@ std::string privateTempFolder(const EnvLookup& env) {
         std::cerr << "skv: TMPDIR " << tmpdir << " is not a folder private to this user (" << why
                   << "); using the user's cache folder instead" << std::endl;
     }
-    std::string cache;
-    if (const char* xdg = env("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
-        cache = xdg;
-    } else if (const std::string home = homeFolder(env); !home.empty()) {
-        cache = home + "/.cache";
-    } else {
+    const std::string cache = userCacheFolder(env);
+    if (cache.empty()) {
         std::cerr << "skv: neither XDG_CACHE_HOME nor a home folder is known; no private "
                      "working folder"
                   << std::endl;
         return {};
     }
-    while (cache.size() > 1 && cache.back() == '/') cache.pop_back();
     const std::string folder = cache + "/skyvane/tmp";
     std::string why;
-    if (!makeFolders(folder, why)) {
-        std::cerr << "skv: cannot create the working folder " << folder << ": " << why << std::endl;
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) != 0) {
-        // Our own folder with loose rights (made by hand or an older tool).
-        ::chmod(folder.c_str(), 0700);
-    }
-    std::string real;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (real = resolvePrivateFolder(folder, why)).empty()) {
-        std::cerr << "skv: the working folder " << folder << " is not a folder private to this user"
-                  << (why.empty() ? std::string() : " (" + why + ")") << "; not using it"
+    const std::string real = makePrivateFolder(folder, why);
+    if (real.empty()) {
+        std::cerr << "skv: the working folder " << folder
+                  << " cannot be made private to this user (" << why << "); not using it"
                   << std::endl;
         return {};
     }

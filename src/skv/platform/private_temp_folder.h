@@ -2,12 +2,11 @@
 // The user's private working folder, where the settings file and the working
 // pictures live: never a folder other users can read or write.
 
-#include <functional>
 #include <string>
 
-namespace skv {
+#include "skv/platform/private_folder.h"
 
-using EnvLookup = std::function<const char*(const char* name)>;
+namespace skv {
 
 // $TMPDIR when it is set and is a folder owned by this user with no group or
 // other access; otherwise $XDG_CACHE_HOME/skyvane/tmp (default

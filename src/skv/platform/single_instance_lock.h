@@ -1,9 +1,10 @@
 #pragma once
-// One skv per user: the file "skv.lock" in the user's private working folder,
-// locked (flock, exclusive) by the running skv for its whole life and holding
-// its process number in decimal followed by a line feed. Other programs read
-// that number to reach the running skv; the lock, not the file's existence,
-// tells whether one runs (the file stays after the program ends).
+// One skv per user: the file "skv.lock" in one folder per user
+// (instanceLockFolder), locked (flock, exclusive) by the running skv for its
+// whole life and holding its process number in decimal followed by a line
+// feed. Other programs read that number to reach the running skv; the lock,
+// not the file's existence, tells whether one runs (the file stays after the
+// program ends).
 
 #include <sys/types.h>
 
