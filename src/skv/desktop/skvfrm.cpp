@@ -75,6 +75,9 @@ Skvfrm::LoadOutcome Skvfrm::load() {
                   << std::endl;
     }
     frame_.startup();
+    // Commands chosen while start-up waited run from the event loop, after
+    // the load event has returned.
+    QTimer::singleShot(0, this, [this] { startupGate_.open(); });
     return LoadOutcome::Running;
 }
 
@@ -139,10 +142,12 @@ void Skvfrm::showTrayMenu(const QPoint& pos) {
 }
 
 void Skvfrm::runMenuCommand(const QAction* chosen) {
+    // "End Skyvane" ends at once, as an end signal does, also while start-up
+    // waits in a box; the two commands that need the addresses wait for it.
     if (chosen == cdurl_) {
-        changeSatelliteUrls();
+        startupGate_.run("Change Satellite URLs", [this] { changeSatelliteUrls(); });
     } else if (chosen == fu_) {
-        forceUpdate();
+        startupGate_.run("Force Update", [this] { forceUpdate(); });
     } else if (chosen == quitit_) {
         frame_.quitit();
     } else if (chosen == exitit_) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "skv/app/skvfrm_frame.h"
+#include "skv/app/startup_gate.h"
 #include "skv/core/context.h"
 #include "skv/core/message_log.h"
 #include "skv/platform/posix_process_folders.h"
@@ -72,6 +73,8 @@ class Skvfrm : public QWidget {
     PosixProgramEnd end_;
     SingleInstanceLock instanceLock_;
     SkvFrame frame_;
+    // Holds "Change Satellite URLs" and "Force Update" until start-up has finished.
+    StartupGate startupGate_;
 
     QLabel* lblProgress_;
     QMenu mnutray_;
