@@ -1,6 +1,7 @@
 #include "settings_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "settings/autostart_entry.h"
 #include "settings/place_source.h"
 #include "settings/running_skv.h"
+#include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
 #include "skv/app/protected_password.h"
@@ -64,10 +67,34 @@ QLineEdit* field(const char* name) {
     return edit;
 }
 
-std::string clockTime(rt::Int16 hour, rt::Int16 minute) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d:%02d", hour, minute);
-    return buf;
+std::string dayAddressProblem(const std::string& text) {
+    return pictureAddressProblem(text, "The day address");
+}
+
+std::string nightAddressProblem(const std::string& text) {
+    return pictureAddressProblem(text, "The night address");
+}
+
+// The name of the computer's zone as the user knows it ("EST,
+// America/New_York").
+std::string computerZoneName() {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString abbreviation = zone.abbreviation(QDateTime::currentDateTime());
+    const QString id = QString::fromUtf8(zone.id());
+    if (abbreviation.isEmpty() || abbreviation == id)
+        return id.toStdString();
+    return (abbreviation + ", " + id).toStdString();
+}
+
+// A field with the note that explains what is wrong with it, beside it.
+QWidget* withNote(QWidget* field, QLabel* note) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field, 2);
+    layout->addWidget(note, 1);
+    note->setStyleSheet("color: #b00000;");
+    return row;
 }
 
 void warnOnStderr(const std::string& sentence) {
@@ -95,7 +122,10 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     tabs->addTab(makeProxyPage(), "Proxy");
     tabs->addTab(makePicturesPage(), "Pictures");
 
-    runAtLogin_ = new QCheckBox("Run Skyvane at login");
+    runAtLogin_ = new QCheckBox("Run Skyvane (now and at every login)");
+    runAtLogin_->setToolTip(
+        "Ticked, Apply starts Skyvane if it is not running and it starts at every login. "
+        "Unticked, Apply ends Skyvane and it stays off, also at login.");
     runAtLogin_->setObjectName("runAtLogin");
     auto* applyButton = new QPushButton("&Apply");
     applyButton->setObjectName("applyButton");
@@ -117,6 +147,14 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     loadStoredValues();
+    rememberLoadedTexts();
+    savedValues_ = formValues();
+    for (const CheckedField& checked : checkedFields_) {
+        connect(checked.field, &QLineEdit::textChanged, this, [this, checked] {
+            if (!checked.note->text().isEmpty())
+                checkField(checked);
+        });
+    }
     homeSearch_->setFocus();
 }
 
@@ -171,10 +209,13 @@ QWidget* SettingsWindow::makeProxyPage() {
     proxyTestResult_ = plainLabel("proxyTestResult");
     connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
 
+    QLabel* portNote = plainLabel("proxyPortNote");
+    checkedFields_.push_back({proxyPort_, portNote, proxyPortProblem});
+
     auto* layout = new QFormLayout(page);
     layout->addRow("Proxy address:", proxyAddress_);
     layout->addRow("Proxy name:", proxyName_);
-    layout->addRow("Port:", proxyPort_);
+    layout->addRow("Port:", withNote(proxyPort_, portNote));
     layout->addRow("User:", proxyUser_);
     layout->addRow("Password:", proxyPassword_);
     layout->addRow("Kind:", proxyType_);
@@ -199,10 +240,27 @@ QWidget* SettingsWindow::makePicturesPage() {
     previewImage_->setMinimumSize(kPreviewWidth, kPreviewHeight / 2);
     previewImage_->setAlignment(Qt::AlignCenter);
     previewInfo_ = plainLabel("previewInfo");
+    // No length limit on the boxes: a pasted address that is too long is
+    // refused with a note rather than cut.
     dayAddress_ = field("dayAddress");
     nightAddress_ = field("nightAddress");
-    for (QLineEdit* e : {dayAddress_, nightAddress_})
-        e->setMaxLength(static_cast<int>(kMaxPictureAddressLength));
+    dayUser_ = field("dayUser");
+    dayPassword_ = field("dayPassword");
+    nightUser_ = field("nightUser");
+    nightPassword_ = field("nightPassword");
+    for (QLineEdit* e : {dayPassword_, nightPassword_}) e->setEchoMode(QLineEdit::Password);
+    QLabel* dayNote = plainLabel("dayAddressNote");
+    QLabel* nightNote = plainLabel("nightAddressNote");
+    checkedFields_.push_back({dayAddress_, dayNote, dayAddressProblem});
+    checkedFields_.push_back({nightAddress_, nightNote, nightAddressProblem});
+    auto* previewDay = new QPushButton("Pre&view");
+    previewDay->setObjectName("previewDay");
+    previewDay->setToolTip("Fetches the day address as typed, with its user id and password");
+    auto* previewNight = new QPushButton("Previe&w");
+    previewNight->setObjectName("previewNight");
+    previewNight->setToolTip("Fetches the night address as typed, with its user id and password");
+    connect(previewDay, &QPushButton::clicked, this, [this] { previewTyped(false); });
+    connect(previewNight, &QPushButton::clicked, this, [this] { previewTyped(true); });
 
     connect(previewButton, &QPushButton::clicked, this, &SettingsWindow::showPreview);
     connect(useButton, &QPushButton::clicked, this, &SettingsWindow::useChosenPictures);
@@ -216,9 +274,28 @@ QWidget* SettingsWindow::makePicturesPage() {
     row->addWidget(previewButton);
     row->addWidget(useButton);
     row->addStretch();
+    const auto addressRow = [](QLineEdit* address, QPushButton* preview, QLabel* note) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(address, 1);
+        row->addWidget(preview);
+        auto* box = new QVBoxLayout;
+        box->addLayout(row);
+        note->setStyleSheet("color: #b00000;");
+        box->addWidget(note);
+        return box;
+    };
+    const auto userRow = [](QLineEdit* user, QLineEdit* password) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(user);
+        row->addWidget(new QLabel("Password:"));
+        row->addWidget(password);
+        return row;
+    };
     auto* addresses = new QFormLayout;
-    addresses->addRow("Day picture (URL):", dayAddress_);
-    addresses->addRow("Night picture (URL):", nightAddress_);
+    addresses->addRow("Day picture (URL):", addressRow(dayAddress_, previewDay, dayNote));
+    addresses->addRow("User id:", userRow(dayUser_, dayPassword_));
+    addresses->addRow("Night picture (URL):", addressRow(nightAddress_, previewNight, nightNote));
+    addresses->addRow("User id:", userRow(nightUser_, nightPassword_));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(catalogueList_);
     layout->addLayout(row);
@@ -253,7 +330,7 @@ void SettingsWindow::loadStoredValues() {
                 stored.label = p.hname + ", " + p.hstate;
             rt::Int16 flood = 0, status = 0;
             std::string tide, tideState;
-            getlczinfo(ctx_, dialogs_, p.hname, p.hstate, p.htype, stored.latitude,
+            getlczinfo(ctx_, quietBoxes_, p.hname, p.hstate, p.htype, stored.latitude,
                        stored.longitude, flood, tide, tideState, status);
             if (status != -1 && !(stored.latitude == 0 && stored.longitude == 0))
                 home_ = stored;
@@ -262,16 +339,62 @@ void SettingsWindow::loadStoredValues() {
     if (home_)
         homeSearch_->setText(q(home_->label));
     showHome();
+    loadPictureSettings();
+    fillCatalogueList();
+}
 
-    // The settings file as skv reads it; without one, a new installation's choice.
+void SettingsWindow::loadPictureSettings() {
+    // The settings file as skv reads it (without one, a new installation's
+    // choice), by skv's own reader; what is wrong with it is said here, never
+    // in skv's boxes or message log.
     ctx_.homePosition =
         home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    std::vector<std::string> problems;
     MessageLog log(ctx_, clock_, {});
-    UrlFile file(ctx_, dialogs_, log, protector_);
+    UrlFile file(ctx_, quietBoxes_, log, protector_);
+    file.reportProblemsTo(
+        [&problems](const std::string& sentence) { problems.push_back(sentence); });
     file.readurlfile();
-    dayAddress_->setText(q(ctx_.UrlSettings.durl));
-    nightAddress_->setText(q(ctx_.UrlSettings.nurl));
-    fillCatalogueList();
+    const UrlSettingsRecord& u = ctx_.UrlSettings;
+    dayAddress_->setText(q(u.durl));
+    nightAddress_->setText(q(u.nurl));
+    dayUser_->setText(q(u.duid));
+    nightUser_->setText(q(u.nuid));
+    dayPassword_->setText(q(u.dpw));
+    nightPassword_->setText(q(u.npw));
+    const QString kept = "(kept as stored: it cannot be opened here)";
+    dayPassword_->setPlaceholderText(ctx_.unopenedPasswords.dpw.empty() ? "" : kept);
+    nightPassword_->setPlaceholderText(ctx_.unopenedPasswords.npw.empty() ? "" : kept);
+    showLoadProblems(std::move(problems));
+}
+
+void SettingsWindow::showLoadProblems(std::vector<std::string> problems) {
+    for (std::string& box : quietBoxes_.take()) problems.push_back(std::move(box));
+    if (problems.empty())
+        return;
+    std::string text;
+    for (const std::string& p : problems) text += (text.empty() ? "" : " ") + p;
+    const QString before = status_->text();
+    say(status_, (before.isEmpty() ? "" : before.toStdString() + " ") + text, true);
+}
+
+void SettingsWindow::rememberLoadedTexts() {
+    loadedTexts_.clear();
+    for (const QLineEdit* e : {dayAddress_, nightAddress_, dayUser_, nightUser_, dayPassword_,
+                               nightPassword_, proxyPort_})
+        loadedTexts_[e] = e->text();
+}
+
+bool SettingsWindow::changedHere(const QLineEdit* field) const {
+    const auto found = loadedTexts_.find(field);
+    return found == loadedTexts_.end() || found->second != field->text();
+}
+
+std::string SettingsWindow::checkField(const CheckedField& checked) {
+    const std::string problem =
+        changedHere(checked.field) ? checked.problem(checked.field->text().toStdString()) : "";
+    checked.note->setText(q(problem));
+    return problem;
 }
 
 void SettingsWindow::onHomeEdited(const QString& text) {
@@ -318,7 +441,7 @@ void SettingsWindow::showHome() {
     // the time zone is read once, like skv does.
     if (!zoneRead_) {
         SystemTimeZone zone;
-        gettimezone(ctx_, dialogs_, zone);
+        gettimezone(ctx_, quietBoxes_, zone);
         zoneRead_ = true;
     }
     const LocalDateTime today = clock_.now();
@@ -329,12 +452,22 @@ void SettingsWindow::showHome() {
         const rt::Int16 offset = z.daylightActive == rt::kTrue
                                      ? rt::sub16(z.standardOffset, z.daylightAdjust)
                                      : z.standardOffset;
-        sun(ctx_, dialogs_, home_->latitude, home_->longitude, static_cast<rt::Int16>(today.month),
-            static_cast<rt::Int16>(today.day), offset, riseHour, riseMinute, setHour, setMinute);
+        sun(ctx_, quietBoxes_, home_->latitude, home_->longitude,
+            static_cast<rt::Int16>(today.month), static_cast<rt::Int16>(today.day), offset,
+            riseHour, riseMinute, setHour, setMinute);
+        // The routine counts on past midnight: shown as the clock shows them.
+        const int utcOffset = -offset;
+        std::string zoneText = computerZoneName();
+        if (zoneText.find(utcOffsetName(utcOffset)) == std::string::npos)
+            zoneText += ", " + utcOffsetName(utcOffset);
         sunText = riseHour == 0 && riseMinute == 0 && setHour == 0 && setMinute == 0
                       ? "No sunrise or sunset today."
-                      : "Today: sunrise " + clockTime(riseHour, riseMinute) + ", sunset " +
-                            clockTime(setHour, setMinute) + ".";
+                      : "Today: sunrise " + clockTimeOfDay(riseHour, riseMinute) + ", sunset " +
+                            clockTimeOfDay(setHour, setMinute) + ", this computer's time (" +
+                            zoneText + ").";
+        if (const std::string far = farFromZoneNote(home_->label, home_->longitude, utcOffset);
+            !far.empty())
+            sunText += " " + far;
     } catch (const rt::RuntimeError& e) {
         sunText = "Today's sunrise and sunset cannot be worked out: " + e.description();
     }
@@ -342,6 +475,7 @@ void SettingsWindow::showHome() {
     std::snprintf(position, sizeof position, "latitude %.4f, longitude %.4f", home_->latitude,
                   home_->longitude);
     say(homeResolved_, home_->label + ": " + position + ". " + sunText, false);
+    showLoadProblems({});
 }
 
 void SettingsWindow::fillCatalogueList() {
@@ -396,7 +530,8 @@ void SettingsWindow::testProxy() {
     }
     say(proxyTestResult_, "Fetching the day picture\u2026", false);
     const FetchOutcome got =
-        fetcher_.fetch(address, proxyFromForm(), ctx_.UrlSettings.duid, ctx_.UrlSettings.dpw);
+        fetcher_.fetch(address, proxyFromForm(), dayUser_->text().toStdString(),
+                       dayPassword_->text().toStdString());
     std::remove(got.file.c_str());
     say(proxyTestResult_, got.statusText, !got.ok);
 }
@@ -413,9 +548,31 @@ void SettingsWindow::showPreview() {
     previewImage_->clear();
     const PreviewOutcome got = fetcher_.preview(address, proxyFromForm(), "", "", kPreviewWidth,
                                                 kPreviewHeight, QDateTime::currentSecsSinceEpoch());
+    showPreviewOutcome(got, "\nCredit: " + e.credit);
+}
+
+void SettingsWindow::previewTyped(bool night) {
+    QLineEdit* address = night ? nightAddress_ : dayAddress_;
+    const std::string text = address->text().toStdString();
+    const std::string problem = night ? nightAddressProblem(text) : dayAddressProblem(text);
+    if (!problem.empty()) {
+        say(previewInfo_, "No preview: " + problem, true);
+        return;
+    }
+    say(previewInfo_, "Fetching the preview\u2026", false);
+    previewImage_->clear();
+    const QLineEdit* user = night ? nightUser_ : dayUser_;
+    const QLineEdit* password = night ? nightPassword_ : dayPassword_;
+    const PreviewOutcome got = fetcher_.preview(text, proxyFromForm(), user->text().toStdString(),
+                                                password->text().toStdString(), kPreviewWidth,
+                                                kPreviewHeight, QDateTime::currentSecsSinceEpoch());
+    showPreviewOutcome(got, "");
+}
+
+void SettingsWindow::showPreviewOutcome(const PreviewOutcome& got, const std::string& credit) {
     if (got.shown)
         previewImage_->setPixmap(QPixmap::fromImage(got.picture));
-    say(previewInfo_, got.line + "\nCredit: " + e.credit, !got.shown || got.stale);
+    say(previewInfo_, got.line + credit, !got.shown || got.stale);
 }
 
 void SettingsWindow::useChosenPictures() {
@@ -429,15 +586,17 @@ void SettingsWindow::useChosenPictures() {
 }
 
 bool SettingsWindow::apply() {
-    const std::string day = dayAddress_->text().toStdString();
-    const std::string night = nightAddress_->text().toStdString();
-    for (const std::string& problem : {pictureAddressProblem(day, "The day address"),
-                                       pictureAddressProblem(night, "The night address"),
-                                       proxyPortProblem(proxyPort_->text().toStdString())}) {
-        if (!problem.empty()) {
-            say(status_, problem + " Nothing was saved.", true);
-            return false;
-        }
+    // Only what the user changed here is checked: a value skv's own dialog
+    // accepted stays as it is when the user changes something else.
+    std::string refused;
+    for (const CheckedField& checked : checkedFields_) {
+        const std::string problem = checkField(checked);
+        if (refused.empty())
+            refused = problem;
+    }
+    if (!refused.empty()) {
+        say(status_, refused + " Nothing was saved.", true);
+        return false;
     }
     const bool run = runAtLogin_->isChecked();
 
@@ -472,11 +631,14 @@ bool SettingsWindow::apply() {
     }
 
     std::string notes;
-    if (run != autostartEntryOn(places_.autostartPath)) {
+    bool failed = false;
+    if (!autostartEntryCurrent(places_.autostartPath, places_.skvProgram, run)) {
         const std::string problem =
             writeAutostartEntry(places_.autostartPath, places_.skvProgram, run);
-        if (!problem.empty())
+        if (!problem.empty()) {
             notes += problem + " ";
+            failed = true;
+        }
     }
 
     // skv writes its settings file when it ends: end it before writing ours.
@@ -485,30 +647,96 @@ bool SettingsWindow::apply() {
         say(status_, stopped.problem + " The picture addresses were not saved.", true);
         return false;
     }
+    failed = !writePictureSettings(notes) || failed;
 
-    ctx_.UrlSettings.durl = day;
-    ctx_.UrlSettings.nurl = night;
-    try {
-        UrlSettingsRecord sealed = ctx_.UrlSettings;
-        sealed.dpw = protectPassword(protector_, sealed.dpw);
-        sealed.npw = protectPassword(protector_, sealed.npw);
-        replaceFileAtomically(places_.tempPath + "skvurl.dat", formatUrlFile(sealed), 0600);
-    } catch (const rt::RuntimeError& e) {
-        notes += "The picture addresses cannot be saved: " + e.description() + " ";
-    }
-
-    if (stopped.wasRunning && run) {
-        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty())
+    if (run) {
+        // The run flag on means Skyvane runs: started now when it was not running.
+        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty()) {
             notes += problem + " ";
-        else
-            notes += "Skyvane was restarted to use them.";
+            failed = true;
+        } else {
+            notes +=
+                stopped.wasRunning ? "Skyvane was restarted to use them." : "Skyvane was started.";
+        }
     } else if (stopped.wasRunning) {
         notes += "Skyvane was ended: it is set not to run.";
     } else {
-        notes += "Skyvane uses them when it next starts.";
+        notes += "Skyvane is set not to run.";
     }
-    say(status_, "Saved. " + notes, notes.find("cannot") != std::string::npos);
+    rememberLoadedTexts();
+    if (home_)
+        homeSearch_->setText(q(home_->label));
+    savedValues_ = formValues();
+    say(status_, "Saved. " + notes, failed);
     return true;
+}
+
+QStringList SettingsWindow::formValues() const {
+    QStringList values;
+    for (const QLineEdit* e :
+         {proxyAddress_, proxyName_, proxyPort_, proxyUser_, proxyPassword_, dayAddress_,
+          nightAddress_, dayUser_, dayPassword_, nightUser_, nightPassword_})
+        values << e->text();
+    for (const QCheckBox* c : {proxyAuto_, proxyTunnel_, runAtLogin_})
+        values << (c->isChecked() ? "1" : "0");
+    values << QString::number(proxyType_->currentIndex());
+    values << (home_ ? q(home_->hname + "|" + home_->hstate + "|" + home_->htype) : QString());
+    return values;
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    if (formValues() == savedValues_) {
+        event->accept();
+        return;
+    }
+    QMessageBox ask(QMessageBox::Question, "Skyvane Settings",
+                    "Some settings were changed but not applied. Apply them before closing?",
+                    QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName("unsavedChanges");
+    ask.setDefaultButton(QMessageBox::Apply);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    const int answer = ask.exec();
+    if (answer == QMessageBox::Discard || (answer == QMessageBox::Apply && apply()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool SettingsWindow::writePictureSettings(std::string& notes) {
+    // The file as skv left it when it ended, by skv's own reader and writer:
+    // what the user changed here replaces its fields, the rest stays, and a
+    // sealed password that cannot be opened here is written back unchanged.
+    SkvContext fresh;
+    fresh.appPath = ctx_.appPath;
+    fresh.tempPath = ctx_.tempPath;
+    fresh.homePosition =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    std::vector<std::string> problems;
+    MessageLog log(fresh, clock_, {});
+    UrlFile file(fresh, quietBoxes_, log, protector_);
+    file.reportProblemsTo(
+        [&problems](const std::string& sentence) { problems.push_back(sentence); });
+    file.readurlfile();
+    problems.clear();  // said when the window opened; the file is now replaced
+    UrlSettingsRecord& u = fresh.UrlSettings;
+    const std::pair<QLineEdit*, std::string*> fields[] = {
+        {dayAddress_, &u.durl},   {dayUser_, &u.duid},   {dayPassword_, &u.dpw},
+        {nightAddress_, &u.nurl}, {nightUser_, &u.nuid}, {nightPassword_, &u.npw}};
+    for (const auto& [field, value] : fields) {
+        if (changedHere(field)) {
+            *value = field->text().toStdString();
+            if (field == dayPassword_)
+                fresh.unopenedPasswords.dpw.clear();
+            if (field == nightPassword_)
+                fresh.unopenedPasswords.npw.clear();
+        }
+    }
+    file.writeurlfile();
+    quietBoxes_.take();
+    ctx_.UrlSettings = u;
+    ctx_.unopenedPasswords = fresh.unopenedPasswords;
+    for (const std::string& p : problems) notes += p + " ";
+    return problems.empty();
 }
 
 }  // namespace skv

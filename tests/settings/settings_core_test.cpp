@@ -18,6 +18,7 @@
 #include "settings/place_source.h"
 #include "settings/preference_store.h"
 #include "settings/running_skv.h"
+#include "settings/sun_times_text.h"
 #include "settings_test_support.h"
 #include "support/temp_dir.h"
 
@@ -202,11 +203,78 @@ TEST(AutostartEntry, OnStartsThisSkvAndOffHidesEveryEntryOfThatName) {
     EXPECT_NE(readFile(path).find("\nHidden=true\n"), std::string::npos);
     EXPECT_FALSE(skv::autostartEntryOn(path));
 
+    // Only an entry that starts skv names the program to look for.
+    EXPECT_EQ(readFile(path).find("TryExec"), std::string::npos);
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true), "");
+    EXPECT_NE(readFile(path).find("\nTryExec=/opt/sky vane/skv\n"), std::string::npos);
+    EXPECT_NE(skv::autostartEntryText("/a\\b\nc", true).find("\nTryExec=/a\\\\b\\nc\n"),
+              std::string::npos);
+
     EXPECT_EQ(skv::desktopExecQuoted("/a$b\"c`d\\e%f"), "\"/a\\\\$b\\\\\"c\\\\`d\\\\\\\\e%%f\"");
     if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
         writeFile(path, skv::autostartEntryText("/opt/sky vane/skv", true));
         EXPECT_EQ(std::system(("desktop-file-validate '" + path + "'").c_str()), 0);
     }
+}
+
+// An entry written by an older version (no TryExec) is not current and is
+// written again; one that says what Apply would write is left alone.
+TEST(AutostartEntry, AnEntryWithoutTryExecIsNotCurrent) {
+    skvtest::TempDir dir;
+    ::setenv("XDG_CONFIG_DIRS", dir.str().c_str(), 1);
+    const std::string path = dir.str() + "/config/autostart/skyvane.desktop";
+    EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", false));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    fs::create_directories(dir.path() / "config" / "autostart");
+    writeFile(path,
+              "[Desktop Entry]\nType=Application\nName=Skyvane\nExec=\"/opt/skv\"\n"
+              "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_TRUE(skv::autostartEntryOn(path));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", true), "");
+    EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/other/skv", true));
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// ---- sunrise and sunset as clock times ----
+
+TEST(SunTimesText, TimesPastMidnightAreClockTimes) {
+    const struct {
+        int hour, minute;
+        const char* shown;
+    } cases[] = {{6, 58, "6:58"},  {0, 0, "0:00"},  {23, 59, "23:59"}, {24, 28, "0:28"},
+                 {27, 52, "3:52"}, {48, 5, "0:05"}, {-1, 30, "23:30"}, {-3, -15, "20:45"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(skv::clockTimeOfDay(c.hour, c.minute), c.shown) << c.hour << ":" << c.minute;
+}
+
+TEST(SunTimesText, AHomeFarFromTheComputersZoneIsNamed) {
+    const struct {
+        float longitude;
+        int utcOffset;
+        const char* contains;  // nullptr: no note
+    } cases[] = {
+        {-82.46F, -5, nullptr},  // Tampa on Eastern time
+        {-82.46F, -4, nullptr},  // and in summer
+        {-157.86F, 0, "lies about 11 hours from this computer's time zone (UTC)"},  // Honolulu, UTC
+        {-157.86F, -10, nullptr},
+        {-122.66F, -5, "lies about 3 hours"},  // Portland on Eastern time
+        {-105.0F, -5, nullptr},                // exactly two hours is not more than two
+        {-106.0F, -5, "lies about 2 hours"},   // 2.07 hours is
+        {179.0F, -12, nullptr},                // across the date line
+        {10.0F, -5, "(UTC-5)"},
+    };
+    for (const auto& c : cases) {
+        const std::string note = skv::farFromZoneNote("Home", c.longitude, c.utcOffset);
+        if (c.contains) {
+            EXPECT_NE(note.find(c.contains), std::string::npos) << c.longitude << ": " << note;
+            EXPECT_EQ(note.rfind("Home lies about ", 0), 0u) << note;
+        } else {
+            EXPECT_EQ(note, "") << c.longitude;
+        }
+    }
+    EXPECT_EQ(skv::utcOffsetName(5), "UTC+5");
 }
 
 // ---- the running skv ----

@@ -260,6 +260,215 @@ TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsW
     EXPECT_FALSE(fs::exists(places.autostartPath));
 }
 
+// The fault this guards against: unticking ended skv, ticking again started
+// nothing. With the run flag on, Apply leaves a running skv.
+TEST_F(SettingsFixture, RunOnStartsSkvAndOffEndsItAndTheEntrySkipsAMissingProgram) {
+    ::setenv("XDG_CONFIG_DIRS", (root.str() + "/no-system-entries").c_str(), 1);
+    const std::string skvLog = root.str() + "/skv.log";
+    auto* run = child<QCheckBox>("runAtLogin");
+    EXPECT_EQ(run->text(), "Run Skyvane (now and at every login)");
+    ASSERT_TRUE(run->isChecked());
+    struct Step {
+        bool run;
+        int started, ended;
+        const char* status;
+    };
+    const Step steps[] = {{true, 1, 0, "Skyvane was started."},
+                          {false, 1, 1, "Skyvane was ended: it is set not to run."},
+                          {false, 1, 1, "Skyvane is set not to run."},
+                          {true, 2, 1, "Skyvane was started."},
+                          {true, 3, 2, "Skyvane was restarted to use them."}};
+    for (const Step& step : steps) {
+        run->setChecked(step.run);
+        click("applyButton");
+        EXPECT_TRUE(skvtest::waitFor([&] {
+            return skvtest::countLines(skvLog, "started") == step.started &&
+                   skvtest::countLines(skvLog, "ended") == step.ended;
+        })) << step.status
+            << "\n"
+            << readFile(skvLog);
+        EXPECT_NE(text("status").find(step.status), std::string::npos) << text("status");
+        const std::string entry = readFile(places.autostartPath);
+        EXPECT_EQ(entry.find("\nTryExec=" + places.skvProgram + "\n") != std::string::npos,
+                  step.run)
+            << entry;
+        EXPECT_EQ(entry.find("\nHidden=true\n") != std::string::npos, !step.run) << entry;
+    }
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// skv's own dialog accepts any address; the settings window refuses only
+// what the user changed in it, and says why beside the field.
+TEST_F(SettingsFixture, AnUntouchedBadAddressDoesNotBlockApplyAndAChangedOneIsNotedBesideIt) {
+    const std::string night = server.url("/n.jpg");
+    skvtest::writeFile(places.tempPath + "skvurl.dat",
+                       "\"ftp://h/d.jpg\",\"\",\"\"\r\n\"" + night + "\",\"\",\"\"\r\n");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    child<QLineEdit>("proxyPort")->setText("8080");
+    click("applyButton");
+    EXPECT_EQ(text("status").rfind("Saved. ", 0), 0u) << text("status");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+    EXPECT_EQ(readFile(places.tempPath + "skvurl.dat"),
+              "\"ftp://h/d.jpg\",\"\",\"\"\r\n\"" + night + "\",\"\",\"\"\r\n");
+    EXPECT_EQ(text("dayAddressNote"), "");
+
+    auto* nightAddress = child<QLineEdit>("nightAddress");
+    nightAddress->setText("http://h/a b.jpg");
+    child<QLineEdit>("proxyPort")->setText("1");
+    click("applyButton");
+    EXPECT_EQ(text("nightAddressNote"), "The night address contains a space; write it as %20.");
+    EXPECT_EQ(text("dayAddressNote"), "");
+    EXPECT_EQ(text("status"),
+              "The night address contains a space; write it as %20. Nothing was saved.");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+    // Corrected, its note goes at once.
+    nightAddress->setText("http://h/a%20b.jpg");
+    EXPECT_EQ(text("nightAddressNote"), "");
+    // Longer than the file allows: refused, never cut.
+    const QString tooLong = "http://h/" + QString(2100, 'a');
+    nightAddress->setText(tooLong);
+    EXPECT_EQ(nightAddress->text(), tooLong);
+    click("applyButton");
+    EXPECT_EQ(text("nightAddressNote"), "The night address is longer than 2048 characters.");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "1");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+}
+
+// A sealed password this user's key cannot open is kept byte for byte, as
+// skv keeps it; opening the window shows none of skv's boxes and writes no
+// message log, and says in the window what is wrong.
+TEST_F(SettingsFixture, ASealedPasswordThatCannotBeOpenedIsKeptAndSkvStaysOutOfSight) {
+    ::setenv("XDG_CONFIG_HOME", (root.str() + "/config").c_str(), 1);
+    const std::string day = server.url("/d.jpg");
+    const std::string sealed = "skv1:c2VhbGVkIHdpdGggYW5vdGhlciBrZXkgZW50aXJlbHkhIQ==";
+    const std::string file = "\"" + day + "\",\"ann\",\"" + sealed + "\"\r\n\"" + day +
+                             "\",\"bob\",\"" + sealed + "\"\r\n";
+    skvtest::writeFile(places.tempPath + "skvurl.dat", file);
+    bool sawBox = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            sawBox = true;
+            modal->close();
+        }
+    });
+    guard.start(200);
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    QTest::qWait(300);
+    EXPECT_FALSE(sawBox);
+    EXPECT_NE(text("status").find("They are kept as stored until"), std::string::npos)
+        << text("status");
+    EXPECT_EQ(child<QLineEdit>("dayUser")->text(), "ann");
+    EXPECT_EQ(child<QLineEdit>("dayPassword")->text(), "");
+    EXPECT_FALSE(child<QLineEdit>("dayPassword")->placeholderText().isEmpty());
+
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    click("applyButton");
+    EXPECT_EQ(readFile(places.tempPath + "skvurl.dat"), file);
+    // A password typed here replaces the sealed one, sealed as skv seals it.
+    child<QLineEdit>("nightPassword")->setText("new secret");
+    click("applyButton");
+    const std::string after = readFile(places.tempPath + "skvurl.dat");
+    EXPECT_EQ(after.substr(0, after.find("\r\n")), file.substr(0, file.find("\r\n")));
+    const std::string nightLine = after.substr(after.find("\r\n") + 2);
+    EXPECT_EQ(nightLine.rfind("\"" + day + "\",\"bob\",\"skv1:", 0), 0u) << nightLine;
+    EXPECT_EQ(nightLine.find(sealed), std::string::npos);
+    EXPECT_EQ(nightLine.find("new secret"), std::string::npos);
+
+    // An unreadable settings file: said in the window, no box.
+    skvtest::writeFile(places.tempPath + "skvurl.dat", "\"unclosed");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    QTest::qWait(300);
+    EXPECT_FALSE(sawBox);
+    EXPECT_NE(text("status").find("cannot be read"), std::string::npos) << text("status");
+    EXPECT_FALSE(fs::exists(places.appPath + "/temp/message.dat"));
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A laptop on UTC with its home in Honolulu: sunset falls past midnight on
+// the computer's clock, shown as a clock time, with the zone named and the
+// distance to the home said.
+TEST_F(SettingsFixture, SunTimesAreClockTimesOfTheNamedZone) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string kept = oldTz ? oldTz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    fs::remove(userdb());
+    skvtest::makeUserdb(userdb(), "Honolulu", "HI", "T", 0);
+    window = std::make_unique<skv::SettingsWindow>(places);
+    const std::string shown = text("homeResolved");
+    if (oldTz)
+        ::setenv("TZ", kept.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    const std::regex times(
+        "sunrise ([0-9]+):[0-5][0-9], sunset ([0-9]+):[0-5][0-9], this "
+        "computer's time \\([^)]*UTC\\)\\.");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, times)) << shown;
+    EXPECT_LT(std::stoi(m[1]), 24) << shown;
+    EXPECT_LT(std::stoi(m[2]), 24) << shown;
+    EXPECT_NE(shown.find("Honolulu, HI lies about 11 hours from this computer's time zone (UTC)"),
+              std::string::npos)
+        << shown;
+}
+
+// Close with changes not applied asks: Cancel keeps the window, Discard
+// closes it writing nothing, Apply stores them and closes.
+TEST_F(SettingsFixture, ClosingWithUnsavedChangesAsksToApplyOrDiscard) {
+    std::string asked;
+    const auto answerWith = [&](QMessageBox::StandardButton button) {
+        asked.clear();
+        QTimer::singleShot(0, [&asked, button] {
+            skvtest::waitFor(
+                [] {
+                    QApplication::processEvents();
+                    return QApplication::activeModalWidget() != nullptr;
+                },
+                3);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text().toStdString();
+                box->button(button)->click();
+            }
+        });
+    };
+    // Nothing changed: closes without a question (a question would be cancelled).
+    answerWith(QMessageBox::Cancel);
+    EXPECT_TRUE(window->close());
+    QTest::qWait(3200);
+    EXPECT_EQ(asked, "");
+    window->show();
+
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    child<QLineEdit>("proxyPort")->setText("3128");
+    answerWith(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_NE(asked.find("not applied"), std::string::npos) << asked;
+    EXPECT_TRUE(window->isVisible());
+
+    answerWith(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+
+    window->show();
+    answerWith(QMessageBox::Apply);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||3128|||0|0|0|0");
+    // Applied: closing again asks nothing (a question would be cancelled).
+    window->show();
+    answerWith(QMessageBox::Cancel);
+    EXPECT_TRUE(window->close());
+    QTest::qWait(3200);
+    EXPECT_EQ(asked, "");
+}
+
 // The preview of a catalogue entry whose day address is `path` on the server.
 std::string previewOf(SettingsFixture& f, const std::string& path) {
     const fs::path catalogue = fs::path(f.places.appPath) / "database" / "catalogue.json";

@@ -59,13 +59,18 @@ void UrlFile::readurlfile() {
         // A new installation: pictures of today's catalogue for the home.
         ctx_.UrlSettings = newInstallationUrlSettings(
             ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude,
-            defaultUrlSettings(),
-            [](const std::string& sentence) { std::cerr << "skv: " << sentence << std::endl; });
+            defaultUrlSettings(), [this](const std::string& sentence) { warn(sentence); });
         return;
     }
     std::optional<UrlSettingsRecord> read;
     if (auto bytes = readBounded(path()))
         read = parseUrlFile(*bytes);
+    if (!read && sink_) {
+        sink_("The picture-address settings file " + path() +
+              " cannot be read; the built-in addresses are shown instead.");
+        ctx_.UrlSettings = defaultUrlSettings();
+        return;
+    }
     if (!read) {
         dialogs_.messageBox(
             "Satellite file read error.  Resetting to default settings and continuing.", "Error",
@@ -107,8 +112,19 @@ void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
     if (names[0] == "dpw")
         text += "; meanwhile pictures are fetched without user id and password";
     text += ".";
+    if (sink_) {
+        sink_(text);
+        return;
+    }
     std::cerr << "skv: " << text << std::endl;
     log_.createqxmessage("1", text);
+}
+
+void UrlFile::warn(const std::string& sentence) {
+    if (sink_)
+        sink_(sentence);
+    else
+        std::cerr << "skv: " << sentence << std::endl;
 }
 
 void UrlFile::writeurlfile() {
@@ -118,6 +134,11 @@ void UrlFile::writeurlfile() {
         stored.npw = storedPassword(protector_, stored.npw, ctx_.unopenedPasswords.npw);
         replaceFileAtomically(path(), formatUrlFile(stored), 0600);
     } catch (const rt::RuntimeError& e) {
+        if (sink_) {
+            sink_("The picture-address settings file " + path() +
+                  " cannot be written: " + e.description());
+            return;
+        }
         log_.reporterror(e.description(), "skvfrm", "general", "writeurlfile");
     }
 }
