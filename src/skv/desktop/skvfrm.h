@@ -53,6 +53,8 @@ class Skvfrm : public QWidget {
   private:
     bool takeInstanceLock();
     void findAppPath();
+    // The first start of an installed copy says which home it assumed.
+    void greetFirstStart(bool settingsFileExisted);
     void showTrayMenu(const QPoint& pos);
     void removeLeftovers();
     void runMenuCommand(const QAction* chosen);
@@ -72,6 +74,7 @@ class Skvfrm : public QWidget {
     PosixProgramEnd end_;
     SingleInstanceLock instanceLock_;
     SkvFrame frame_;
+    bool perUserFolder_ = false;
 
     QLabel* lblProgress_;
     QMenu mnutray_;
