@@ -23,6 +23,7 @@
 #include "runtime/runtime_error.h"
 #include "settings/autostart_entry.h"
 #include "settings/place_source.h"
+#include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
 #include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
@@ -47,6 +48,11 @@ constexpr int kPreviewWidth = 480;
 constexpr int kPreviewHeight = 300;
 constexpr std::size_t kCompletions = 15;
 constexpr auto kSkvEndWait = std::chrono::seconds(10);
+
+// The choices of the proxy kind.
+constexpr int kProxyNamedHere = 0;
+constexpr int kProxySystem = 1;
+constexpr int kProxySystemWithCredentials = 2;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -188,24 +194,36 @@ QWidget* SettingsWindow::makeHomePage() {
 
 QWidget* SettingsWindow::makeProxyPage() {
     auto* page = new QWidget;
+    // One host field (address or name), the port empty for none, and the
+    // system's proxy offered once, in the choice of kind.
+    proxyType_ = new QComboBox;
+    proxyType_->setObjectName("proxyKind");
+    proxyType_->addItem("No proxy, or the proxy named here", kProxyNamedHere);
+    proxyType_->addItem("The system's proxy", kProxySystem);
+    proxyType_->addItem("The system's proxy, with the user and password here",
+                        kProxySystemWithCredentials);
+    proxyType_->setToolTip(
+        "Where Skyvane's picture downloads go through: straight to the "
+        "server or the proxy named here, or the proxy the system names");
     proxyAddress_ = field("proxyAddress");
-    proxyName_ = field("proxyName");
+    proxyAddress_->setToolTip("The proxy's IP address or host name; empty for no proxy");
     proxyPort_ = field("proxyPort");
+    proxyPort_->setToolTip("The proxy's port, 1 to 65535; empty for no proxy");
     proxyUser_ = field("proxyUser");
+    proxyUser_->setToolTip("The user id the proxy asks for; empty when it asks for none");
     proxyPassword_ = field("proxyPassword");
+    proxyPassword_->setToolTip("The password the proxy asks for");
     proxyPassword_->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* e : {proxyAddress_, proxyName_, proxyPort_, proxyUser_, proxyPassword_})
+    for (QLineEdit* e : {proxyAddress_, proxyPort_, proxyUser_, proxyPassword_})
         e->setMaxLength(50);  // the columns' size
-    proxyAuto_ = new QCheckBox("Use the system's proxy settings");
-    proxyAuto_->setObjectName("proxyAuto");
     proxyTunnel_ = new QCheckBox("Tunnel through the proxy (CONNECT)");
     proxyTunnel_->setObjectName("proxyTunnel");
-    proxyType_ = new QComboBox;
-    proxyType_->setObjectName("proxyType");
-    proxyType_->addItem("The proxy named here", 0);
-    proxyType_->addItem("The system's proxy with this user and password", 1);
+    proxyTunnel_->setToolTip(
+        "Asks the proxy for a connection to the picture server instead of "
+        "handing it the request");
     auto* test = new QPushButton("&Test");
     test->setObjectName("proxyTest");
+    test->setToolTip("Fetches the day picture with these values; nothing is stored");
     proxyTestResult_ = plainLabel("proxyTestResult");
     connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
 
@@ -213,13 +231,11 @@ QWidget* SettingsWindow::makeProxyPage() {
     checkedFields_.push_back({proxyPort_, portNote, proxyPortProblem});
 
     auto* layout = new QFormLayout(page);
-    layout->addRow("Proxy address:", proxyAddress_);
-    layout->addRow("Proxy name:", proxyName_);
+    layout->addRow("Proxy:", proxyType_);
+    layout->addRow("Host:", proxyAddress_);
     layout->addRow("Port:", withNote(proxyPort_, portNote));
     layout->addRow("User:", proxyUser_);
     layout->addRow("Password:", proxyPassword_);
-    layout->addRow("Kind:", proxyType_);
-    layout->addRow(proxyAuto_);
     layout->addRow(proxyTunnel_);
     layout->addRow(test, proxyTestResult_);
     return page;
@@ -312,14 +328,15 @@ void SettingsWindow::loadStoredValues() {
         say(status_, why + " The preferences cannot be changed here.", true);
     } else {
         const EditablePreferences& p = *stored_;
-        proxyAddress_->setText(q(p.kelproxyidaddress));
-        proxyName_->setText(q(p.kelproxyidname));
-        proxyPort_->setText(q(p.kelproxyport));
+        proxyAddress_->setText(q(proxyHostShown({p.kelproxyidaddress, p.kelproxyidname})));
+        proxyPort_->setText(q(proxyPortShown(p.kelproxyport)));
         proxyUser_->setText(q(p.kelproxyuserid));
         proxyPassword_->setText(q(p.kelproxypw));
-        proxyAuto_->setChecked(p.kelproxyauto == rt::kTrue);
         proxyTunnel_->setChecked(p.kelproxytunnel == rt::kTrue);
-        proxyType_->setCurrentIndex(p.kelproxytype == 1 ? 1 : 0);
+        // skv asks the automatic setting first, then the kind.
+        proxyType_->setCurrentIndex(p.kelproxyauto == rt::kTrue ? kProxySystem
+                                    : p.kelproxytype == 1       ? kProxySystemWithCredentials
+                                                                : kProxyNamedHere);
         // The run flag decides whether skv runs at all; Apply brings the
         // autostart entry in line with it.
         runAtLogin_->setChecked(p.skvrun != 0);
@@ -381,7 +398,7 @@ void SettingsWindow::showLoadProblems(std::vector<std::string> problems) {
 void SettingsWindow::rememberLoadedTexts() {
     loadedTexts_.clear();
     for (const QLineEdit* e : {dayAddress_, nightAddress_, dayUser_, nightUser_, dayPassword_,
-                               nightPassword_, proxyPort_})
+                               nightPassword_, proxyPort_, proxyAddress_})
         loadedTexts_[e] = e->text();
 }
 
@@ -500,14 +517,21 @@ void SettingsWindow::fillCatalogueList() {
 
 UserPrefsRecord SettingsWindow::proxyFromForm() const {
     UserPrefsRecord p;
-    p.kelproxyidaddress = proxyAddress_->text().toStdString();
-    p.kelproxyidname = proxyName_->text().toStdString();
-    p.kelproxyport = proxyPort_->text().toStdString();
+    const EditablePreferences stored = stored_ ? *stored_ : EditablePreferences{};
+    // An untouched host keeps both columns as they were.
+    const ProxyHostColumns host =
+        changedHere(proxyAddress_)
+            ? proxyHostColumns(proxyAddress_->text().toStdString())
+            : ProxyHostColumns{stored.kelproxyidaddress, stored.kelproxyidname};
+    p.kelproxyidaddress = host.address;
+    p.kelproxyidname = host.name;
+    p.kelproxyport = proxyPortToStore(proxyPort_->text().toStdString(), stored.kelproxyport);
     p.kelproxyuserid = proxyUser_->text().toStdString();
     p.kelproxypw = proxyPassword_->text().toStdString();
-    p.kelproxyauto = proxyAuto_->isChecked() ? rt::kTrue : rt::kFalse;
+    const int kind = proxyType_->currentData().toInt();
+    p.kelproxyauto = kind == kProxySystem ? rt::kTrue : rt::kFalse;
+    p.kelproxytype = kind == kProxySystemWithCredentials ? 1 : 0;
     p.kelproxytunnel = proxyTunnel_->isChecked() ? rt::kTrue : rt::kFalse;
-    p.kelproxytype = static_cast<rt::Int16>(proxyType_->currentData().toInt());
     return p;
 }
 
@@ -673,12 +697,10 @@ bool SettingsWindow::apply() {
 
 QStringList SettingsWindow::formValues() const {
     QStringList values;
-    for (const QLineEdit* e :
-         {proxyAddress_, proxyName_, proxyPort_, proxyUser_, proxyPassword_, dayAddress_,
-          nightAddress_, dayUser_, dayPassword_, nightUser_, nightPassword_})
+    for (const QLineEdit* e : {proxyAddress_, proxyPort_, proxyUser_, proxyPassword_, dayAddress_,
+                               nightAddress_, dayUser_, dayPassword_, nightUser_, nightPassword_})
         values << e->text();
-    for (const QCheckBox* c : {proxyAuto_, proxyTunnel_, runAtLogin_})
-        values << (c->isChecked() ? "1" : "0");
+    for (const QCheckBox* c : {proxyTunnel_, runAtLogin_}) values << (c->isChecked() ? "1" : "0");
     values << QString::number(proxyType_->currentIndex());
     values << (home_ ? q(home_->hname + "|" + home_->hstate + "|" + home_->htype) : QString());
     return values;

@@ -113,13 +113,11 @@ class SettingsWindow : public QWidget {
     QStringListModel* completions_;
     QLabel* homeResolved_;
     QLineEdit* proxyAddress_;
-    QLineEdit* proxyName_;
     QLineEdit* proxyPort_;
     QLineEdit* proxyUser_;
     QLineEdit* proxyPassword_;
-    QCheckBox* proxyAuto_;
     QCheckBox* proxyTunnel_;
-    QComboBox* proxyType_;
+    QComboBox* proxyType_;  // the kind: named here, the system's, the system's with credentials
     QLabel* proxyTestResult_;
     QCheckBox* runAtLogin_;
     QListWidget* catalogueList_;

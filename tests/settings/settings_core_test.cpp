@@ -17,6 +17,7 @@
 #include "settings/autostart_entry.h"
 #include "settings/place_source.h"
 #include "settings/preference_store.h"
+#include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
 #include "settings/sun_times_text.h"
 #include "settings_test_support.h"
@@ -235,6 +236,35 @@ TEST(AutostartEntry, AnEntryWithoutTryExecIsNotCurrent) {
     EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", true));
     EXPECT_FALSE(skv::autostartEntryCurrent(path, "/other/skv", true));
     ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// ---- the proxy fields ----
+
+TEST(ProxyFields, OneHostFieldAndAnEmptyPortForNone) {
+    EXPECT_EQ(skv::proxyHostShown({"10.0.0.1", "proxy.example"}), "10.0.0.1");
+    EXPECT_EQ(skv::proxyHostShown({"", "proxy.example"}), "proxy.example");
+    EXPECT_EQ(skv::proxyHostShown({"  ", "proxy.example"}), "proxy.example");
+    const struct {
+        const char* typed;
+        const char* address;
+        const char* name;
+    } hosts[] = {{"192.168.1.5", "192.168.1.5", ""}, {"::1", "::1", ""},
+                 {"fe80::1:2", "fe80::1:2", ""},     {"proxy.example", "", "proxy.example"},
+                 {"192.168.1", "", "192.168.1"},     {"", "", ""}};
+    for (const auto& h : hosts) {
+        const skv::ProxyHostColumns c = skv::proxyHostColumns(h.typed);
+        EXPECT_EQ(c.address, h.address) << h.typed;
+        EXPECT_EQ(c.name, h.name) << h.typed;
+    }
+    const struct {
+        const char* stored;
+        const char* shown;
+    } shown[] = {{"0", ""}, {"", ""}, {" 00 ", ""}, {"8080", "8080"}};
+    for (const auto& p : shown) EXPECT_EQ(skv::proxyPortShown(p.stored), p.shown) << p.stored;
+    EXPECT_EQ(skv::proxyPortToStore("", "0"), "0");
+    EXPECT_EQ(skv::proxyPortToStore("", ""), "");
+    EXPECT_EQ(skv::proxyPortToStore("", "8080"), "0");
+    EXPECT_EQ(skv::proxyPortToStore("3128", "0"), "3128");
 }
 
 // ---- sunrise and sunset as clock times ----

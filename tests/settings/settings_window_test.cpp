@@ -242,7 +242,8 @@ TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsW
     window->show();
     // The Jet record is read: its home and proxy fill the form.
     EXPECT_EQ(child<QLineEdit>("homeSearch")->text(), "Tampa, FL");
-    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "0");
+    // Its port "0" means no proxy: shown as an empty port.
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "");
     QString boxText;
     QTimer::singleShot(0, [&] {
         skvtest::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10);
@@ -467,6 +468,36 @@ TEST_F(SettingsFixture, ClosingWithUnsavedChangesAsksToApplyOrDiscard) {
     EXPECT_TRUE(window->close());
     QTest::qWait(3200);
     EXPECT_EQ(asked, "");
+}
+
+// One host field for the record's address and name columns, no "0" port
+// beside a note asking for 1 to 65535, the system's proxy offered once.
+TEST_F(SettingsFixture, TheProxyTabShowsOneHostAnEmptyPortAndOneSystemChoice) {
+    skvtest::sql(userdb(),
+                 "UPDATE \"user preferences\" SET kelproxyidname = 'proxy.example', "
+                 "kelproxyport = '0', kelproxyauto = -1");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    EXPECT_EQ(child<QLineEdit>("proxyAddress")->text(), "proxy.example");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "");
+    auto* kind = child<QComboBox>("proxyKind");
+    EXPECT_EQ(kind->currentText(), "The system's proxy");
+    int systemChoices = 0;
+    for (int i = 0; i < kind->count(); ++i) systemChoices += kind->itemText(i).contains("system");
+    EXPECT_EQ(systemChoices, 2);  // plain, and with the user and password given here
+    EXPECT_EQ(window->findChildren<QCheckBox*>().size(),
+              2);  // tunnel and run, no second system box
+    for (const char* name : {"proxyAddress", "proxyPort", "proxyUser", "proxyPassword"})
+        EXPECT_FALSE(child<QLineEdit>(name)->toolTip().isEmpty()) << name;
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    click("applyButton");
+    // Untouched, the record keeps its values: "0" stays, the name column too.
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||-1|0|0|0");
+    kind->setCurrentIndex(0);
+    child<QLineEdit>("proxyAddress")->setText("10.1.2.3");
+    child<QLineEdit>("proxyPort")->setText("3128");
+    click("applyButton");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T|10.1.2.3|3128|||0|0|0|0");
 }
 
 // The preview of a catalogue entry whose day address is `path` on the server.
