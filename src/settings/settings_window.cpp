@@ -22,6 +22,7 @@
 
 #include "runtime/runtime_error.h"
 #include "settings/autostart_entry.h"
+#include "settings/fetch_explanation.h"
 #include "settings/place_source.h"
 #include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
@@ -29,6 +30,7 @@
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
 #include "skv/app/protected_password.h"
+#include "skv/app/update/update_rules.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file.h"
 #include "skv/app/url_file_format.h"
@@ -557,7 +559,20 @@ void SettingsWindow::testProxy() {
         fetcher_.fetch(address, proxyFromForm(), dayUser_->text().toStdString(),
                        dayPassword_->text().toStdString());
     std::remove(got.file.c_str());
-    say(proxyTestResult_, got.statusText, !got.ok);
+    std::string said = got.statusText;
+    if (!got.ok) {
+        const UserPrefsRecord proxy = proxyFromForm();
+        // The port as skv reads it: one it cannot read means no proxy.
+        const int port = readProxyPort(proxy.kelproxyport).port;
+        const std::string host = proxyHostShown({proxy.kelproxyidaddress, proxy.kelproxyidname});
+        const bool named = proxy.kelproxyauto != rt::kTrue && proxy.kelproxytype != 1 &&
+                           host.find_first_not_of(' ') != std::string::npos && port > 0;
+        const std::string explained = explainFetchFailure(
+            {got.failure, got.failureDescription, addressHost(address), named ? host : "", port});
+        if (!explained.empty())
+            said += "\n" + explained;
+    }
+    say(proxyTestResult_, said, !got.ok);
 }
 
 void SettingsWindow::showPreview() {

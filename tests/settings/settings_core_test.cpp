@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "settings/autostart_entry.h"
+#include "settings/fetch_explanation.h"
 #include "settings/place_source.h"
 #include "settings/preference_store.h"
 #include "settings/proxy_fields.h"
@@ -265,6 +266,51 @@ TEST(ProxyFields, OneHostFieldAndAnEmptyPortForNone) {
     EXPECT_EQ(skv::proxyPortToStore("", ""), "");
     EXPECT_EQ(skv::proxyPortToStore("", "8080"), "0");
     EXPECT_EQ(skv::proxyPortToStore("3128", "0"), "3128");
+}
+
+// ---- what the proxy test explains ----
+
+TEST(FetchExplanation, NamesThePartyTheFetchFailedAt) {
+    const struct {
+        std::int32_t failure;
+        const char* description;
+        const char* proxy;  // "" for none
+        const char* says;   // nullptr: nothing more than skv's words
+    } cases[] = {
+        {0, "", "", nullptr},
+        {26002, "", "",
+         "The server's name pictures.example was not found: this computer has no "
+         "network"},
+        {26002, "", "proxy.example", "The proxy's name proxy.example was not found"},
+        {25062, "", "proxy.example", "The proxy proxy.example:3128 refused the connection"},
+        {25061, "", "", "The server pictures.example refused the connection or did not answer"},
+        {20152, "407 Proxy Authentication Required", "proxy.example",
+         "The proxy proxy.example:3128 was reached but refuses to work without"},
+        {20152, "502 Bad Gateway", "proxy.example",
+         "The proxy proxy.example:3128 was reached, but the picture could not be had from "
+         "pictures.example (502 Bad Gateway)."},
+        {20152, "404 Not Found", "proxy.example",
+         "The server pictures.example answered with an error: 404 Not Found (through the proxy "
+         "proxy.example:3128)."},
+        {20152, "503 Service Unavailable", "",
+         "The server pictures.example answered with an error: 503 Service Unavailable."},
+        {20310, "", "", "The secure connection to pictures.example failed"},
+        {20313, "", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string said =
+            skv::explainFetchFailure({c.failure, c.description, "pictures.example", c.proxy, 3128});
+        if (c.says)
+            EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.failure << ": " << said;
+        else
+            EXPECT_EQ(said, "") << c.failure;
+    }
+    const std::pair<const char*, const char*> hosts[] = {
+        {"https://pictures.example/a.jpg", "pictures.example"},
+        {"http://ann:pw@h.example:8080/x?y", "h.example"},
+        {"http://[::1]:8765/x", "[::1]"},
+        {"http://h.example", "h.example"}};
+    for (const auto& [address, host] : hosts) EXPECT_EQ(skv::addressHost(address), host) << address;
 }
 
 // ---- sunrise and sunset as clock times ----

@@ -4,8 +4,12 @@
 
 #include "settings/settings_window.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,6 +51,23 @@ class QtApp : public ::testing::Environment {
     QApplication* app_ = nullptr;
 };
 const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+// A port on 127.0.0.1 where nothing listens, below 32768: skv reads the
+// proxy port as a 16-bit number.
+int freePort() {
+    for (int port = 20000 + ::getpid() % 5000; port < 32768; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 1;
+}
 
 // The shipped catalogue with its picture server replaced by the local one.
 void copyCatalogue(const fs::path& to, const std::string& server) {
@@ -227,8 +248,38 @@ TEST_F(SettingsFixture, ProxyTestFetchesThroughTinyproxyWithAndWithoutCredential
     child<QLineEdit>("proxyPassword")->setText("secret");
     click("proxyTest");
     EXPECT_EQ(text("proxyTestResult"), "Skyvane status - OK");
+    // The proxy reached, the server behind it not: said in plain words.
+    child<QLineEdit>("dayAddress")
+        ->setText("http://127.0.0.1:" + QString::number(freePort()) + "/d.jpg");
+    click("proxyTest");
+    EXPECT_NE(text("proxyTestResult")
+                  .find("\nThe proxy 127.0.0.1:" + std::to_string(guarded.port()) +
+                        " was reached, but the picture could not be had from 127.0.0.1 ("),
+              std::string::npos)
+        << text("proxyTestResult");
     // The test changes nothing stored.
     EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+}
+
+// Below skv's words, the proxy test says which party failed, naming it.
+TEST_F(SettingsFixture, TheProxyTestSaysWhichPartyFailed) {
+    const int closed = freePort();
+    child<QLineEdit>("dayAddress")->setText(QString::fromStdString(server.url("/status/500")));
+    click("proxyTest");
+    EXPECT_EQ(text("proxyTestResult").rfind("Skyvane status - Rretrieve error- ", 0), 0u);
+    EXPECT_NE(
+        text("proxyTestResult")
+            .find("\nThe server 127.0.0.1 answered with an error: 500 Internal Server Error."),
+        std::string::npos)
+        << text("proxyTestResult");
+    child<QLineEdit>("proxyAddress")->setText("127.0.0.1");
+    child<QLineEdit>("proxyPort")->setText(QString::number(closed));
+    click("proxyTest");
+    EXPECT_NE(text("proxyTestResult")
+                  .find("\nThe proxy 127.0.0.1:" + std::to_string(closed) +
+                        " refused the connection or did not answer"),
+              std::string::npos)
+        << text("proxyTestResult");
 }
 
 TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsWritten) {
