@@ -77,8 +77,10 @@ Skvfrm::LoadOutcome Skvfrm::load() {
         std::cerr << "skv: no system tray is running yet; the icon appears when one starts"
                   << std::endl;
     }
+    // Without a private working folder there is nothing to tell a first start by.
+    const std::string workingFolder = folders_.systemTempPath();
     const bool settingsFileExisted =
-        ::access((folders_.systemTempPath() + "skvurl.dat").c_str(), F_OK) == 0;
+        workingFolder.empty() || ::access((workingFolder + "skvurl.dat").c_str(), F_OK) == 0;
     frame_.startup();
     greetFirstStart(settingsFileExisted);
     return LoadOutcome::Running;
