@@ -6,14 +6,15 @@
 
 namespace placefix {
 
-void fixcounty(const std::string& appPath) {
+bool fixcounty(const std::string& appPath) {
     const std::string path = (std::filesystem::path(appPath) / "database" / "places.mdb").string();
     auto db =
         dbengine::DBEngine::instance().openDatabase(path, /*exclusive=*/false, /*readOnly=*/false);
     auto rs = db->openRecordset("counties", dbengine::RecordsetType::Table);
     rs->setIndex("primarykey");
     rs->seek("=", {"Dade County", "FL"});
-    if (!rs->noMatch()) {
+    const bool found = !rs->noMatch();
+    if (found) {
         rs->edit();
         rs->setField("name", dbengine::Value{std::string("Miami Dade County")});
         rs->setField("countyfips", dbengine::Value{std::int64_t{86}});
@@ -21,6 +22,7 @@ void fixcounty(const std::string& appPath) {
     }
     rs->close();
     db->close();
+    return found;
 }
 
 }  // namespace placefix

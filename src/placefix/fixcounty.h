@@ -7,7 +7,8 @@
 
 namespace placefix {
 
-// Corrects places.mdb in the database folder under appPath.
-void fixcounty(const std::string& appPath);
+// Corrects places.mdb in the database folder under appPath; false when
+// there was nothing to correct.
+bool fixcounty(const std::string& appPath);
 
 }  // namespace placefix

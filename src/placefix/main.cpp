@@ -1,6 +1,7 @@
 // placefix: corrects the county record in the application's places
-// database and ends. Takes no arguments. A failure is reported as one
-// sentence on stderr and a non-zero exit status; nothing is written then.
+// database and ends. With any argument it changes nothing: --help and
+// --version answer, anything else is refused with status 2. A failure is
+// reported as one sentence on stderr and status 1; nothing is written then.
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app_path.h"
+#include "command_line.h"
 #include "fixcounty.h"
 #include "runtime/runtime_error.h"
 
@@ -23,14 +25,35 @@ int report(const std::string& description) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const placefix::CommandLine commandLine = placefix::readCommandLine(argc, argv);
+    switch (commandLine.request) {
+        case placefix::Request::Help:
+            std::cout << placefix::usageText();
+            return 0;
+        case placefix::Request::Version:
+            std::cout << "placefix " SKYVANE_VERSION "\n";
+            return 0;
+        case placefix::Request::Unknown:
+            std::cerr << "placefix: unexpected argument '" << commandLine.unknown
+                      << "': placefix takes no arguments (see placefix --help); nothing was "
+                         "changed."
+                      << std::endl;
+            return 2;
+        case placefix::Request::Correct:
+            break;
+    }
     try {
         const std::string appPath = placefix::appPath();
         if (::chdir(appPath.c_str()) != 0) {
             return report("cannot make '" + appPath +
                           "' the current folder: " + std::strerror(errno) + ".");
         }
-        placefix::fixcounty(appPath);
+        // One line a script can ignore: it is not an error.
+        std::cout << (placefix::fixcounty(appPath)
+                          ? "placefix: corrected Dade County, FL to Miami Dade County in "
+                          : "placefix: already correct, nothing changed in ")
+                  << appPath << "/database/places.mdb" << std::endl;
         return 0;
     } catch (const rt::RuntimeError& e) {
         return report(e.description());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "runtime/runtime_error.h"
@@ -38,6 +39,27 @@ std::string desktopExecQuoted(const std::string& program) {
     return out + "\"";
 }
 
+namespace {
+
+// A string value of a desktop entry: a backslash is written twice, and a
+// line break (which a path may hold) would end the line.
+std::string desktopStringValue(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string autostartEntryText(const std::string& skvProgram, bool on) {
     std::string text =
         "[Desktop Entry]\n"
@@ -48,6 +70,10 @@ std::string autostartEntryText(const std::string& skvProgram, bool on) {
         desktopExecQuoted(skvProgram) +
         "\n"
         "Terminal=false\n";
+    // Without the program (a removed package) the session skips the entry
+    // instead of trying to start a missing file at every login.
+    if (on)
+        text += "TryExec=" + desktopStringValue(skvProgram) + "\n";
     text += on ? "X-GNOME-Autostart-enabled=true\n" : "Hidden=true\n";
     return text;
 }
@@ -65,6 +91,16 @@ bool entryShown(std::ifstream& in) {
 }
 
 }  // namespace
+
+bool autostartEntryCurrent(const std::string& path, const std::string& skvProgram, bool on) {
+    if (on != autostartEntryOn(path))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;  // a system-wide entry serves
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text == autostartEntryText(skvProgram, on);
+}
 
 bool autostartEntryOn(const std::string& path) {
     if (std::ifstream in(path); in)

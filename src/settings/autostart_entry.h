@@ -22,6 +22,10 @@ std::string desktopExecQuoted(const std::string& program);
 // or, without one, a system-wide entry (XDG_CONFIG_DIRS) is not.
 bool autostartEntryOn(const std::string& path);
 
+// True when nothing needs writing: the user's entry is the one that would be
+// written for `on`, or there is none and the system-wide entries agree.
+bool autostartEntryCurrent(const std::string& path, const std::string& skvProgram, bool on);
+
 // Writes the entry (creating the folder); the empty text or a sentence why not.
 std::string writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on);
 

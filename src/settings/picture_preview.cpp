@@ -5,9 +5,11 @@
 #include <QImageReader>
 #include <cstdio>
 
+#include "runtime/runtime_error.h"
 #include "skv/app/catalogue/picture_age.h"
 #include "skv/app/update/update_rules.h"
 #include "skv/core/message_log.h"
+#include "skv/core/outside_text.h"
 #include "skv/platform/http/curl_http_component.h"
 #include "skv/platform/picture/picture_format.h"
 #include "skv/retrieval/httpget.h"
@@ -24,6 +26,8 @@ class HeaderRecordingHttp : public HttpComponent, private HttpEvents {
 
     std::string lastModified;
     std::string contentType;
+    std::int32_t failure = 0;
+    std::string failureDescription;
 
     void setEvents(HttpEvents* events) override {
         receiver_ = events;
@@ -50,7 +54,17 @@ class HeaderRecordingHttp : public HttpComponent, private HttpEvents {
     void setOtherHeaders(const std::string& lines) override { inner_.setOtherHeaders(lines); }
     void setLocalFile(const std::string& path) override { inner_.setLocalFile(path); }
     void setTransferSetting(std::int32_t value) override { inner_.setTransferSetting(value); }
-    void setAction(HttpAction action) override { inner_.setAction(action); }
+    void setAction(HttpAction action) override {
+        try {
+            inner_.setAction(action);
+        } catch (const rt::RuntimeError& e) {
+            if (action != HttpAction::Reset) {
+                failure = e.number();
+                failureDescription = blankControlCharacters(e.description().substr(0, 200));
+            }
+            throw;
+        }
+    }
 
   private:
     void onTransferError(std::int16_t code, const std::string& description) override {
@@ -99,6 +113,8 @@ FetchOutcome PictureFetcher::fetch(const std::string& address, const UserPrefsRe
     out.statusText =
         out.ok ? "Skyvane status - OK" : "Skyvane status - Rretrieve error- " + ctx.retrieveMessage;
     out.lastModified = http.lastModified;
+    out.failure = out.ok ? 0 : http.failure;
+    out.failureDescription = out.ok ? "" : http.failureDescription;
     out.contentType = http.contentType;
     return out;
 }

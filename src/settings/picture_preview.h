@@ -22,6 +22,8 @@ struct FetchOutcome {
     std::string file;        // where the body landed
     std::string lastModified;
     std::string contentType;
+    std::int32_t failure = 0;        // the fetch's failure number, 0 when none was raised
+    std::string failureDescription;  // its description, control characters blanked
 };
 
 struct PreviewOutcome {

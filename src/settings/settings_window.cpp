@@ -1,6 +1,7 @@
 #include "settings_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
@@ -20,11 +22,15 @@
 
 #include "runtime/runtime_error.h"
 #include "settings/autostart_entry.h"
+#include "settings/fetch_explanation.h"
 #include "settings/place_source.h"
+#include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
+#include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
 #include "skv/app/protected_password.h"
+#include "skv/app/update/update_rules.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file.h"
 #include "skv/app/url_file_format.h"
@@ -45,6 +51,11 @@ constexpr int kPreviewHeight = 300;
 constexpr std::size_t kCompletions = 15;
 constexpr auto kSkvEndWait = std::chrono::seconds(10);
 
+// The choices of the proxy kind.
+constexpr int kProxyNamedHere = 0;
+constexpr int kProxySystem = 1;
+constexpr int kProxySystemWithCredentials = 2;
+
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -64,10 +75,34 @@ QLineEdit* field(const char* name) {
     return edit;
 }
 
-std::string clockTime(rt::Int16 hour, rt::Int16 minute) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d:%02d", hour, minute);
-    return buf;
+std::string dayAddressProblem(const std::string& text) {
+    return pictureAddressProblem(text, "The day address");
+}
+
+std::string nightAddressProblem(const std::string& text) {
+    return pictureAddressProblem(text, "The night address");
+}
+
+// The name of the computer's zone as the user knows it ("EST,
+// America/New_York").
+std::string computerZoneName() {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString abbreviation = zone.abbreviation(QDateTime::currentDateTime());
+    const QString id = QString::fromUtf8(zone.id());
+    if (abbreviation.isEmpty() || abbreviation == id)
+        return id.toStdString();
+    return (abbreviation + ", " + id).toStdString();
+}
+
+// A field with the note that explains what is wrong with it, beside it.
+QWidget* withNote(QWidget* field, QLabel* note) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field, 2);
+    layout->addWidget(note, 1);
+    note->setStyleSheet("color: #b00000;");
+    return row;
 }
 
 void warnOnStderr(const std::string& sentence) {
@@ -95,7 +130,10 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     tabs->addTab(makeProxyPage(), "Proxy");
     tabs->addTab(makePicturesPage(), "Pictures");
 
-    runAtLogin_ = new QCheckBox("Run Skyvane at login");
+    runAtLogin_ = new QCheckBox("Run Skyvane (now and at every login)");
+    runAtLogin_->setToolTip(
+        "Ticked, Apply starts Skyvane if it is not running and it starts at every login. "
+        "Unticked, Apply ends Skyvane and it stays off, also at login.");
     runAtLogin_->setObjectName("runAtLogin");
     auto* applyButton = new QPushButton("&Apply");
     applyButton->setObjectName("applyButton");
@@ -117,6 +155,14 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     loadStoredValues();
+    rememberLoadedTexts();
+    savedValues_ = formValues();
+    for (const CheckedField& checked : checkedFields_) {
+        connect(checked.field, &QLineEdit::textChanged, this, [this, checked] {
+            if (!checked.note->text().isEmpty())
+                checkField(checked);
+        });
+    }
     homeSearch_->setFocus();
 }
 
@@ -150,35 +196,48 @@ QWidget* SettingsWindow::makeHomePage() {
 
 QWidget* SettingsWindow::makeProxyPage() {
     auto* page = new QWidget;
+    // One host field (address or name), the port empty for none, and the
+    // system's proxy offered once, in the choice of kind.
+    proxyType_ = new QComboBox;
+    proxyType_->setObjectName("proxyKind");
+    proxyType_->addItem("No proxy, or the proxy named here", kProxyNamedHere);
+    proxyType_->addItem("The system's proxy", kProxySystem);
+    proxyType_->addItem("The system's proxy, with the user and password here",
+                        kProxySystemWithCredentials);
+    proxyType_->setToolTip(
+        "Where Skyvane's picture downloads go through: straight to the "
+        "server or the proxy named here, or the proxy the system names");
     proxyAddress_ = field("proxyAddress");
-    proxyName_ = field("proxyName");
+    proxyAddress_->setToolTip("The proxy's IP address or host name; empty for no proxy");
     proxyPort_ = field("proxyPort");
+    proxyPort_->setToolTip("The proxy's port, 1 to 65535; empty for no proxy");
     proxyUser_ = field("proxyUser");
+    proxyUser_->setToolTip("The user id the proxy asks for; empty when it asks for none");
     proxyPassword_ = field("proxyPassword");
+    proxyPassword_->setToolTip("The password the proxy asks for");
     proxyPassword_->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* e : {proxyAddress_, proxyName_, proxyPort_, proxyUser_, proxyPassword_})
+    for (QLineEdit* e : {proxyAddress_, proxyPort_, proxyUser_, proxyPassword_})
         e->setMaxLength(50);  // the columns' size
-    proxyAuto_ = new QCheckBox("Use the system's proxy settings");
-    proxyAuto_->setObjectName("proxyAuto");
     proxyTunnel_ = new QCheckBox("Tunnel through the proxy (CONNECT)");
     proxyTunnel_->setObjectName("proxyTunnel");
-    proxyType_ = new QComboBox;
-    proxyType_->setObjectName("proxyType");
-    proxyType_->addItem("The proxy named here", 0);
-    proxyType_->addItem("The system's proxy with this user and password", 1);
+    proxyTunnel_->setToolTip(
+        "Asks the proxy for a connection to the picture server instead of "
+        "handing it the request");
     auto* test = new QPushButton("&Test");
     test->setObjectName("proxyTest");
+    test->setToolTip("Fetches the day picture with these values; nothing is stored");
     proxyTestResult_ = plainLabel("proxyTestResult");
     connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
 
+    QLabel* portNote = plainLabel("proxyPortNote");
+    checkedFields_.push_back({proxyPort_, portNote, proxyPortProblem});
+
     auto* layout = new QFormLayout(page);
-    layout->addRow("Proxy address:", proxyAddress_);
-    layout->addRow("Proxy name:", proxyName_);
-    layout->addRow("Port:", proxyPort_);
+    layout->addRow("Proxy:", proxyType_);
+    layout->addRow("Host:", proxyAddress_);
+    layout->addRow("Port:", withNote(proxyPort_, portNote));
     layout->addRow("User:", proxyUser_);
     layout->addRow("Password:", proxyPassword_);
-    layout->addRow("Kind:", proxyType_);
-    layout->addRow(proxyAuto_);
     layout->addRow(proxyTunnel_);
     layout->addRow(test, proxyTestResult_);
     return page;
@@ -199,10 +258,27 @@ QWidget* SettingsWindow::makePicturesPage() {
     previewImage_->setMinimumSize(kPreviewWidth, kPreviewHeight / 2);
     previewImage_->setAlignment(Qt::AlignCenter);
     previewInfo_ = plainLabel("previewInfo");
+    // No length limit on the boxes: a pasted address that is too long is
+    // refused with a note rather than cut.
     dayAddress_ = field("dayAddress");
     nightAddress_ = field("nightAddress");
-    for (QLineEdit* e : {dayAddress_, nightAddress_})
-        e->setMaxLength(static_cast<int>(kMaxPictureAddressLength));
+    dayUser_ = field("dayUser");
+    dayPassword_ = field("dayPassword");
+    nightUser_ = field("nightUser");
+    nightPassword_ = field("nightPassword");
+    for (QLineEdit* e : {dayPassword_, nightPassword_}) e->setEchoMode(QLineEdit::Password);
+    QLabel* dayNote = plainLabel("dayAddressNote");
+    QLabel* nightNote = plainLabel("nightAddressNote");
+    checkedFields_.push_back({dayAddress_, dayNote, dayAddressProblem});
+    checkedFields_.push_back({nightAddress_, nightNote, nightAddressProblem});
+    auto* previewDay = new QPushButton("Pre&view");
+    previewDay->setObjectName("previewDay");
+    previewDay->setToolTip("Fetches the day address as typed, with its user id and password");
+    auto* previewNight = new QPushButton("Previe&w");
+    previewNight->setObjectName("previewNight");
+    previewNight->setToolTip("Fetches the night address as typed, with its user id and password");
+    connect(previewDay, &QPushButton::clicked, this, [this] { previewTyped(false); });
+    connect(previewNight, &QPushButton::clicked, this, [this] { previewTyped(true); });
 
     connect(previewButton, &QPushButton::clicked, this, &SettingsWindow::showPreview);
     connect(useButton, &QPushButton::clicked, this, &SettingsWindow::useChosenPictures);
@@ -216,9 +292,28 @@ QWidget* SettingsWindow::makePicturesPage() {
     row->addWidget(previewButton);
     row->addWidget(useButton);
     row->addStretch();
+    const auto addressRow = [](QLineEdit* address, QPushButton* preview, QLabel* note) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(address, 1);
+        row->addWidget(preview);
+        auto* box = new QVBoxLayout;
+        box->addLayout(row);
+        note->setStyleSheet("color: #b00000;");
+        box->addWidget(note);
+        return box;
+    };
+    const auto userRow = [](QLineEdit* user, QLineEdit* password) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(user);
+        row->addWidget(new QLabel("Password:"));
+        row->addWidget(password);
+        return row;
+    };
     auto* addresses = new QFormLayout;
-    addresses->addRow("Day picture (URL):", dayAddress_);
-    addresses->addRow("Night picture (URL):", nightAddress_);
+    addresses->addRow("Day picture (URL):", addressRow(dayAddress_, previewDay, dayNote));
+    addresses->addRow("User id:", userRow(dayUser_, dayPassword_));
+    addresses->addRow("Night picture (URL):", addressRow(nightAddress_, previewNight, nightNote));
+    addresses->addRow("User id:", userRow(nightUser_, nightPassword_));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(catalogueList_);
     layout->addLayout(row);
@@ -235,14 +330,15 @@ void SettingsWindow::loadStoredValues() {
         say(status_, why + " The preferences cannot be changed here.", true);
     } else {
         const EditablePreferences& p = *stored_;
-        proxyAddress_->setText(q(p.kelproxyidaddress));
-        proxyName_->setText(q(p.kelproxyidname));
-        proxyPort_->setText(q(p.kelproxyport));
+        proxyAddress_->setText(q(proxyHostShown({p.kelproxyidaddress, p.kelproxyidname})));
+        proxyPort_->setText(q(proxyPortShown(p.kelproxyport)));
         proxyUser_->setText(q(p.kelproxyuserid));
         proxyPassword_->setText(q(p.kelproxypw));
-        proxyAuto_->setChecked(p.kelproxyauto == rt::kTrue);
         proxyTunnel_->setChecked(p.kelproxytunnel == rt::kTrue);
-        proxyType_->setCurrentIndex(p.kelproxytype == 1 ? 1 : 0);
+        // skv asks the automatic setting first, then the kind.
+        proxyType_->setCurrentIndex(p.kelproxyauto == rt::kTrue ? kProxySystem
+                                    : p.kelproxytype == 1       ? kProxySystemWithCredentials
+                                                                : kProxyNamedHere);
         // The run flag decides whether skv runs at all; Apply brings the
         // autostart entry in line with it.
         runAtLogin_->setChecked(p.skvrun != 0);
@@ -253,7 +349,7 @@ void SettingsWindow::loadStoredValues() {
                 stored.label = p.hname + ", " + p.hstate;
             rt::Int16 flood = 0, status = 0;
             std::string tide, tideState;
-            getlczinfo(ctx_, dialogs_, p.hname, p.hstate, p.htype, stored.latitude,
+            getlczinfo(ctx_, quietBoxes_, p.hname, p.hstate, p.htype, stored.latitude,
                        stored.longitude, flood, tide, tideState, status);
             if (status != -1 && !(stored.latitude == 0 && stored.longitude == 0))
                 home_ = stored;
@@ -262,16 +358,62 @@ void SettingsWindow::loadStoredValues() {
     if (home_)
         homeSearch_->setText(q(home_->label));
     showHome();
+    loadPictureSettings();
+    fillCatalogueList();
+}
 
-    // The settings file as skv reads it; without one, a new installation's choice.
+void SettingsWindow::loadPictureSettings() {
+    // The settings file as skv reads it (without one, a new installation's
+    // choice), by skv's own reader; what is wrong with it is said here, never
+    // in skv's boxes or message log.
     ctx_.homePosition =
         home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    std::vector<std::string> problems;
     MessageLog log(ctx_, clock_, {});
-    UrlFile file(ctx_, dialogs_, log, protector_);
+    UrlFile file(ctx_, quietBoxes_, log, protector_);
+    file.reportProblemsTo(
+        [&problems](const std::string& sentence) { problems.push_back(sentence); });
     file.readurlfile();
-    dayAddress_->setText(q(ctx_.UrlSettings.durl));
-    nightAddress_->setText(q(ctx_.UrlSettings.nurl));
-    fillCatalogueList();
+    const UrlSettingsRecord& u = ctx_.UrlSettings;
+    dayAddress_->setText(q(u.durl));
+    nightAddress_->setText(q(u.nurl));
+    dayUser_->setText(q(u.duid));
+    nightUser_->setText(q(u.nuid));
+    dayPassword_->setText(q(u.dpw));
+    nightPassword_->setText(q(u.npw));
+    const QString kept = "(kept as stored: it cannot be opened here)";
+    dayPassword_->setPlaceholderText(ctx_.unopenedPasswords.dpw.empty() ? "" : kept);
+    nightPassword_->setPlaceholderText(ctx_.unopenedPasswords.npw.empty() ? "" : kept);
+    showLoadProblems(std::move(problems));
+}
+
+void SettingsWindow::showLoadProblems(std::vector<std::string> problems) {
+    for (std::string& box : quietBoxes_.take()) problems.push_back(std::move(box));
+    if (problems.empty())
+        return;
+    std::string text;
+    for (const std::string& p : problems) text += (text.empty() ? "" : " ") + p;
+    const QString before = status_->text();
+    say(status_, (before.isEmpty() ? "" : before.toStdString() + " ") + text, true);
+}
+
+void SettingsWindow::rememberLoadedTexts() {
+    loadedTexts_.clear();
+    for (const QLineEdit* e : {dayAddress_, nightAddress_, dayUser_, nightUser_, dayPassword_,
+                               nightPassword_, proxyPort_, proxyAddress_})
+        loadedTexts_[e] = e->text();
+}
+
+bool SettingsWindow::changedHere(const QLineEdit* field) const {
+    const auto found = loadedTexts_.find(field);
+    return found == loadedTexts_.end() || found->second != field->text();
+}
+
+std::string SettingsWindow::checkField(const CheckedField& checked) {
+    const std::string problem =
+        changedHere(checked.field) ? checked.problem(checked.field->text().toStdString()) : "";
+    checked.note->setText(q(problem));
+    return problem;
 }
 
 void SettingsWindow::onHomeEdited(const QString& text) {
@@ -318,7 +460,7 @@ void SettingsWindow::showHome() {
     // the time zone is read once, like skv does.
     if (!zoneRead_) {
         SystemTimeZone zone;
-        gettimezone(ctx_, dialogs_, zone);
+        gettimezone(ctx_, quietBoxes_, zone);
         zoneRead_ = true;
     }
     const LocalDateTime today = clock_.now();
@@ -329,12 +471,22 @@ void SettingsWindow::showHome() {
         const rt::Int16 offset = z.daylightActive == rt::kTrue
                                      ? rt::sub16(z.standardOffset, z.daylightAdjust)
                                      : z.standardOffset;
-        sun(ctx_, dialogs_, home_->latitude, home_->longitude, static_cast<rt::Int16>(today.month),
-            static_cast<rt::Int16>(today.day), offset, riseHour, riseMinute, setHour, setMinute);
+        sun(ctx_, quietBoxes_, home_->latitude, home_->longitude,
+            static_cast<rt::Int16>(today.month), static_cast<rt::Int16>(today.day), offset,
+            riseHour, riseMinute, setHour, setMinute);
+        // The routine counts on past midnight: shown as the clock shows them.
+        const int utcOffset = -offset;
+        std::string zoneText = computerZoneName();
+        if (zoneText.find(utcOffsetName(utcOffset)) == std::string::npos)
+            zoneText += ", " + utcOffsetName(utcOffset);
         sunText = riseHour == 0 && riseMinute == 0 && setHour == 0 && setMinute == 0
                       ? "No sunrise or sunset today."
-                      : "Today: sunrise " + clockTime(riseHour, riseMinute) + ", sunset " +
-                            clockTime(setHour, setMinute) + ".";
+                      : "Today: sunrise " + clockTimeOfDay(riseHour, riseMinute) + ", sunset " +
+                            clockTimeOfDay(setHour, setMinute) + ", this computer's time (" +
+                            zoneText + ").";
+        if (const std::string far = farFromZoneNote(home_->label, home_->longitude, utcOffset);
+            !far.empty())
+            sunText += " " + far;
     } catch (const rt::RuntimeError& e) {
         sunText = "Today's sunrise and sunset cannot be worked out: " + e.description();
     }
@@ -342,6 +494,7 @@ void SettingsWindow::showHome() {
     std::snprintf(position, sizeof position, "latitude %.4f, longitude %.4f", home_->latitude,
                   home_->longitude);
     say(homeResolved_, home_->label + ": " + position + ". " + sunText, false);
+    showLoadProblems({});
 }
 
 void SettingsWindow::fillCatalogueList() {
@@ -366,14 +519,21 @@ void SettingsWindow::fillCatalogueList() {
 
 UserPrefsRecord SettingsWindow::proxyFromForm() const {
     UserPrefsRecord p;
-    p.kelproxyidaddress = proxyAddress_->text().toStdString();
-    p.kelproxyidname = proxyName_->text().toStdString();
-    p.kelproxyport = proxyPort_->text().toStdString();
+    const EditablePreferences stored = stored_ ? *stored_ : EditablePreferences{};
+    // An untouched host keeps both columns as they were.
+    const ProxyHostColumns host =
+        changedHere(proxyAddress_)
+            ? proxyHostColumns(proxyAddress_->text().toStdString())
+            : ProxyHostColumns{stored.kelproxyidaddress, stored.kelproxyidname};
+    p.kelproxyidaddress = host.address;
+    p.kelproxyidname = host.name;
+    p.kelproxyport = proxyPortToStore(proxyPort_->text().toStdString(), stored.kelproxyport);
     p.kelproxyuserid = proxyUser_->text().toStdString();
     p.kelproxypw = proxyPassword_->text().toStdString();
-    p.kelproxyauto = proxyAuto_->isChecked() ? rt::kTrue : rt::kFalse;
+    const int kind = proxyType_->currentData().toInt();
+    p.kelproxyauto = kind == kProxySystem ? rt::kTrue : rt::kFalse;
+    p.kelproxytype = kind == kProxySystemWithCredentials ? 1 : 0;
     p.kelproxytunnel = proxyTunnel_->isChecked() ? rt::kTrue : rt::kFalse;
-    p.kelproxytype = static_cast<rt::Int16>(proxyType_->currentData().toInt());
     return p;
 }
 
@@ -396,9 +556,23 @@ void SettingsWindow::testProxy() {
     }
     say(proxyTestResult_, "Fetching the day picture\u2026", false);
     const FetchOutcome got =
-        fetcher_.fetch(address, proxyFromForm(), ctx_.UrlSettings.duid, ctx_.UrlSettings.dpw);
+        fetcher_.fetch(address, proxyFromForm(), dayUser_->text().toStdString(),
+                       dayPassword_->text().toStdString());
     std::remove(got.file.c_str());
-    say(proxyTestResult_, got.statusText, !got.ok);
+    std::string said = got.statusText;
+    if (!got.ok) {
+        const UserPrefsRecord proxy = proxyFromForm();
+        // The port as skv reads it: one it cannot read means no proxy.
+        const int port = readProxyPort(proxy.kelproxyport).port;
+        const std::string host = proxyHostShown({proxy.kelproxyidaddress, proxy.kelproxyidname});
+        const bool named = proxy.kelproxyauto != rt::kTrue && proxy.kelproxytype != 1 &&
+                           host.find_first_not_of(' ') != std::string::npos && port > 0;
+        const std::string explained = explainFetchFailure(
+            {got.failure, got.failureDescription, addressHost(address), named ? host : "", port});
+        if (!explained.empty())
+            said += "\n" + explained;
+    }
+    say(proxyTestResult_, said, !got.ok);
 }
 
 void SettingsWindow::showPreview() {
@@ -413,9 +587,31 @@ void SettingsWindow::showPreview() {
     previewImage_->clear();
     const PreviewOutcome got = fetcher_.preview(address, proxyFromForm(), "", "", kPreviewWidth,
                                                 kPreviewHeight, QDateTime::currentSecsSinceEpoch());
+    showPreviewOutcome(got, "\nCredit: " + e.credit);
+}
+
+void SettingsWindow::previewTyped(bool night) {
+    QLineEdit* address = night ? nightAddress_ : dayAddress_;
+    const std::string text = address->text().toStdString();
+    const std::string problem = night ? nightAddressProblem(text) : dayAddressProblem(text);
+    if (!problem.empty()) {
+        say(previewInfo_, "No preview: " + problem, true);
+        return;
+    }
+    say(previewInfo_, "Fetching the preview\u2026", false);
+    previewImage_->clear();
+    const QLineEdit* user = night ? nightUser_ : dayUser_;
+    const QLineEdit* password = night ? nightPassword_ : dayPassword_;
+    const PreviewOutcome got = fetcher_.preview(text, proxyFromForm(), user->text().toStdString(),
+                                                password->text().toStdString(), kPreviewWidth,
+                                                kPreviewHeight, QDateTime::currentSecsSinceEpoch());
+    showPreviewOutcome(got, "");
+}
+
+void SettingsWindow::showPreviewOutcome(const PreviewOutcome& got, const std::string& credit) {
     if (got.shown)
         previewImage_->setPixmap(QPixmap::fromImage(got.picture));
-    say(previewInfo_, got.line + "\nCredit: " + e.credit, !got.shown || got.stale);
+    say(previewInfo_, got.line + credit, !got.shown || got.stale);
 }
 
 void SettingsWindow::useChosenPictures() {
@@ -429,15 +625,17 @@ void SettingsWindow::useChosenPictures() {
 }
 
 bool SettingsWindow::apply() {
-    const std::string day = dayAddress_->text().toStdString();
-    const std::string night = nightAddress_->text().toStdString();
-    for (const std::string& problem : {pictureAddressProblem(day, "The day address"),
-                                       pictureAddressProblem(night, "The night address"),
-                                       proxyPortProblem(proxyPort_->text().toStdString())}) {
-        if (!problem.empty()) {
-            say(status_, problem + " Nothing was saved.", true);
-            return false;
-        }
+    // Only what the user changed here is checked: a value skv's own dialog
+    // accepted stays as it is when the user changes something else.
+    std::string refused;
+    for (const CheckedField& checked : checkedFields_) {
+        const std::string problem = checkField(checked);
+        if (refused.empty())
+            refused = problem;
+    }
+    if (!refused.empty()) {
+        say(status_, refused + " Nothing was saved.", true);
+        return false;
     }
     const bool run = runAtLogin_->isChecked();
 
@@ -472,11 +670,14 @@ bool SettingsWindow::apply() {
     }
 
     std::string notes;
-    if (run != autostartEntryOn(places_.autostartPath)) {
+    bool failed = false;
+    if (!autostartEntryCurrent(places_.autostartPath, places_.skvProgram, run)) {
         const std::string problem =
             writeAutostartEntry(places_.autostartPath, places_.skvProgram, run);
-        if (!problem.empty())
+        if (!problem.empty()) {
             notes += problem + " ";
+            failed = true;
+        }
     }
 
     // skv writes its settings file when it ends: end it before writing ours.
@@ -485,30 +686,94 @@ bool SettingsWindow::apply() {
         say(status_, stopped.problem + " The picture addresses were not saved.", true);
         return false;
     }
+    failed = !writePictureSettings(notes) || failed;
 
-    ctx_.UrlSettings.durl = day;
-    ctx_.UrlSettings.nurl = night;
-    try {
-        UrlSettingsRecord sealed = ctx_.UrlSettings;
-        sealed.dpw = protectPassword(protector_, sealed.dpw);
-        sealed.npw = protectPassword(protector_, sealed.npw);
-        replaceFileAtomically(places_.tempPath + "skvurl.dat", formatUrlFile(sealed), 0600);
-    } catch (const rt::RuntimeError& e) {
-        notes += "The picture addresses cannot be saved: " + e.description() + " ";
-    }
-
-    if (stopped.wasRunning && run) {
-        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty())
+    if (run) {
+        // The run flag on means Skyvane runs: started now when it was not running.
+        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty()) {
             notes += problem + " ";
-        else
-            notes += "Skyvane was restarted to use them.";
+            failed = true;
+        } else {
+            notes +=
+                stopped.wasRunning ? "Skyvane was restarted to use them." : "Skyvane was started.";
+        }
     } else if (stopped.wasRunning) {
         notes += "Skyvane was ended: it is set not to run.";
     } else {
-        notes += "Skyvane uses them when it next starts.";
+        notes += "Skyvane is set not to run.";
     }
-    say(status_, "Saved. " + notes, notes.find("cannot") != std::string::npos);
+    rememberLoadedTexts();
+    if (home_)
+        homeSearch_->setText(q(home_->label));
+    savedValues_ = formValues();
+    say(status_, "Saved. " + notes, failed);
     return true;
+}
+
+QStringList SettingsWindow::formValues() const {
+    QStringList values;
+    for (const QLineEdit* e : {proxyAddress_, proxyPort_, proxyUser_, proxyPassword_, dayAddress_,
+                               nightAddress_, dayUser_, dayPassword_, nightUser_, nightPassword_})
+        values << e->text();
+    for (const QCheckBox* c : {proxyTunnel_, runAtLogin_}) values << (c->isChecked() ? "1" : "0");
+    values << QString::number(proxyType_->currentIndex());
+    values << (home_ ? q(home_->hname + "|" + home_->hstate + "|" + home_->htype) : QString());
+    return values;
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    if (formValues() == savedValues_) {
+        event->accept();
+        return;
+    }
+    QMessageBox ask(QMessageBox::Question, "Skyvane Settings",
+                    "Some settings were changed but not applied. Apply them before closing?",
+                    QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName("unsavedChanges");
+    ask.setDefaultButton(QMessageBox::Apply);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    const int answer = ask.exec();
+    if (answer == QMessageBox::Discard || (answer == QMessageBox::Apply && apply()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool SettingsWindow::writePictureSettings(std::string& notes) {
+    // The file as skv left it when it ended, by skv's own reader and writer:
+    // what the user changed here replaces its fields, the rest stays, and a
+    // sealed password that cannot be opened here is written back unchanged.
+    SkvContext fresh;
+    fresh.appPath = ctx_.appPath;
+    fresh.tempPath = ctx_.tempPath;
+    fresh.homePosition =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    std::vector<std::string> problems;
+    MessageLog log(fresh, clock_, {});
+    UrlFile file(fresh, quietBoxes_, log, protector_);
+    file.reportProblemsTo(
+        [&problems](const std::string& sentence) { problems.push_back(sentence); });
+    file.readurlfile();
+    problems.clear();  // said when the window opened; the file is now replaced
+    UrlSettingsRecord& u = fresh.UrlSettings;
+    const std::pair<QLineEdit*, std::string*> fields[] = {
+        {dayAddress_, &u.durl},   {dayUser_, &u.duid},   {dayPassword_, &u.dpw},
+        {nightAddress_, &u.nurl}, {nightUser_, &u.nuid}, {nightPassword_, &u.npw}};
+    for (const auto& [field, value] : fields) {
+        if (changedHere(field)) {
+            *value = field->text().toStdString();
+            if (field == dayPassword_)
+                fresh.unopenedPasswords.dpw.clear();
+            if (field == nightPassword_)
+                fresh.unopenedPasswords.npw.clear();
+        }
+    }
+    file.writeurlfile();
+    quietBoxes_.take();
+    ctx_.UrlSettings = u;
+    ctx_.unopenedPasswords = fresh.unopenedPasswords;
+    for (const std::string& p : problems) notes += p + " ";
+    return problems.empty();
 }
 
 }  // namespace skv

@@ -4,6 +4,7 @@
 // proxy with a test fetch, run at login, and the pictures of the catalogue
 // with a preview. Apply stores everything and restarts a running skv.
 
+#include <QStringList>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/collected_boxes.h"
 #include "settings/picture_preview.h"
 #include "settings/preference_store.h"
 #include "skv/app/catalogue/picture_catalogue.h"
@@ -22,6 +24,7 @@
 #include "skv/prefs/place_index.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QCompleter;
 class QLabel;
@@ -51,18 +54,40 @@ class SettingsWindow : public QWidget {
     // window says what).
     bool apply();
 
+  protected:
+    // Unsaved changes: asks whether to apply or discard them.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
+    // Every value the user can change, to tell whether something is unsaved.
+    QStringList formValues() const;
     QWidget* makeHomePage();
     QWidget* makeProxyPage();
     QWidget* makePicturesPage();
     void loadStoredValues();
+    void loadPictureSettings();
+    void showLoadProblems(std::vector<std::string> problems);
     void onHomeEdited(const QString& text);
     void chooseHome(const QString& label);
     void showHome();
     void fillCatalogueList();
     void testProxy();
     void showPreview();
+    void previewTyped(bool night);
+    void showPreviewOutcome(const PreviewOutcome& got, const std::string& credit);
     void useChosenPictures();
+    // A field paired with the note beside it and the rule it must meet.
+    struct CheckedField {
+        QLineEdit* field;
+        QLabel* note;
+        std::string (*problem)(const std::string& text);
+    };
+    // The problem of a field the user changed in this window, shown beside
+    // it (cleared when there is none); fields left as loaded pass.
+    std::string checkField(const CheckedField& checked);
+    bool changedHere(const QLineEdit* field) const;
+    void rememberLoadedTexts();
+    bool writePictureSettings(std::string& notes);
     UserPrefsRecord proxyFromForm() const;
     void say(QLabel* label, const std::string& text, bool problem);
 
@@ -70,6 +95,7 @@ class SettingsWindow : public QWidget {
     SkvContext ctx_;
     SystemClock clock_;
     QtDialogs dialogs_;
+    CollectedBoxes quietBoxes_;
     QtEventPump pump_;
     SodiumPasswordProtector protector_;
     PictureFetcher fetcher_;
@@ -79,19 +105,20 @@ class SettingsWindow : public QWidget {
     std::optional<PlaceChoice> home_;
     bool zoneRead_ = false;
     std::map<QString, const PlaceChoice*> shownChoices_;
+    std::map<const QLineEdit*, QString> loadedTexts_;
+    QStringList savedValues_;
+    std::vector<CheckedField> checkedFields_;
 
     QLineEdit* homeSearch_;
     QCompleter* completer_;
     QStringListModel* completions_;
     QLabel* homeResolved_;
     QLineEdit* proxyAddress_;
-    QLineEdit* proxyName_;
     QLineEdit* proxyPort_;
     QLineEdit* proxyUser_;
     QLineEdit* proxyPassword_;
-    QCheckBox* proxyAuto_;
     QCheckBox* proxyTunnel_;
-    QComboBox* proxyType_;
+    QComboBox* proxyType_;  // the kind: named here, the system's, the system's with credentials
     QLabel* proxyTestResult_;
     QCheckBox* runAtLogin_;
     QListWidget* catalogueList_;
@@ -100,6 +127,10 @@ class SettingsWindow : public QWidget {
     QLabel* previewInfo_;
     QLineEdit* dayAddress_;
     QLineEdit* nightAddress_;
+    QLineEdit* dayUser_;
+    QLineEdit* dayPassword_;
+    QLineEdit* nightUser_;
+    QLineEdit* nightPassword_;
     QLabel* status_;
 };
 

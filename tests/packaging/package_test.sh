@@ -78,6 +78,14 @@ desktop-file-validate "$root/usr/share/applications/skyvane.desktop" ||
   fail "the menu entry does not validate"
 desktop-file-validate "$root/etc/xdg/autostart/skyvane.desktop" ||
   fail "the autostart entry does not validate"
+desktop-file-validate "$root/usr/share/applications/skyvane-settings.desktop" ||
+  fail "the settings menu entry does not validate"
+grep -q '^Icon=skyvane$' "$root/usr/share/applications/skyvane-settings.desktop" ||
+  fail "the settings menu entry names no icon"
+for page in skv placefix skyvane-settings; do
+  [ -s "$root/usr/share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
+done
+if grep -q 'no-manual-page' "$work/lintian.log"; then fail "lintian misses a manual page"; fi
 
 app="$root/usr/lib/skyvane"
 checksums() { (cd "$app" && find . -printf '%p %m %u\n' | sort && find . -type f -exec sha256sum {} + | sort); }

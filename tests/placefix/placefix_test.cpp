@@ -31,6 +31,7 @@ const fs::path kJetPlaces = fs::path(SKYVANE_FIXTURES_DIR) / "jet" / "places.mdb
 
 struct RunResult {
     int exitCode = -1;
+    std::string out;
     std::string err;
 };
 
@@ -45,24 +46,32 @@ class AppFolder {
     fs::path database() const { return dir_.path() / "app" / "database"; }
     fs::path places() const { return database() / "places.mdb"; }
 
-    RunResult run() const {
+    RunResult run(std::vector<std::string> args = {}) const {
+        const fs::path outFile = dir_.path() / "stdout.txt";
         const fs::path errFile = dir_.path() / "stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         const std::string exe = program().string();
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        args.insert(args.begin(), exe);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_t pid = 0;
         RunResult result;
         // Started from another folder: placefix must find its files itself.
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0) {
+        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         posix_spawn_file_actions_destroy(&actions);
+        result.out = dbtest::fileBytes(outFile);
         result.err = dbtest::fileBytes(errFile);
+        fs::remove(outFile);
         fs::remove(errFile);
         return result;
     }
@@ -129,6 +138,8 @@ TEST(Placefix, FixesTheFloridaCountyOnceAndNothingElse) {
     const RunResult first = app.run();
     EXPECT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, "placefix: corrected Dade County, FL to Miami Dade County in " +
+                             app.places().string() + "\n");
     const auto fixed = dumpTable(app.places(), "counties");
     ASSERT_EQ(fixed.size(), counties.size());
     std::vector<std::pair<std::string, std::string>> changed;
@@ -152,7 +163,54 @@ TEST(Placefix, FixesTheFloridaCountyOnceAndNothingElse) {
     const RunResult second = app.run();
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.err, "");
+    EXPECT_NE(second.out.find("already correct"), std::string::npos) << second.out;
+    EXPECT_EQ(std::count(second.out.begin(), second.out.end(), '\n'), 1) << second.out;
     EXPECT_EQ(app.snapshot(), afterFirst);
+}
+
+// Any argument: placefix answers or refuses and leaves the database byte for
+// byte as it was, uncorrected.
+TEST(Placefix, AnyArgumentChangesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* outHas;  // nullptr: no output
+        const char* errHas;  // nullptr: nothing on stderr
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Miami Dade County", nullptr},
+        {{"-h"}, 0, "Exit status", nullptr},
+        {{"--version"}, 0, "placefix " SKYVANE_VERSION "\n", nullptr},
+        {{"--verbose"}, 2, nullptr, "'--verbose'"},
+        {{"places.mdb"}, 2, nullptr, "'places.mdb'"},
+        {{""}, 2, nullptr, "''"},
+        {{"--help", "--bogus"}, 2, nullptr, "'--bogus'"},
+        {{"--version", "--help"}, 2, nullptr, "'--help'"},
+        {{"a\x1b]0;x\x07"
+          "b"},
+         2,
+         nullptr,
+         "'a ]0;x b'"},
+    };
+    AppFolder app;
+    fs::copy_file(kDefaultPlaces, app.places());
+    const auto before = app.snapshot();
+    for (const Case& c : cases) {
+        const std::string label = c.args[0];
+        const RunResult r = app.run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << label << ": " << r.err;
+        if (c.outHas)
+            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << label << ": " << r.out;
+        else
+            EXPECT_EQ(r.out, "") << label;
+        if (c.errHas) {
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << label << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << label << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << label;
+        }
+        EXPECT_EQ(app.snapshot(), before) << label;
+    }
 }
 
 struct FailureCase {

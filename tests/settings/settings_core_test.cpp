@@ -15,9 +15,12 @@
 #include <thread>
 
 #include "settings/autostart_entry.h"
+#include "settings/fetch_explanation.h"
 #include "settings/place_source.h"
 #include "settings/preference_store.h"
+#include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
+#include "settings/sun_times_text.h"
 #include "settings_test_support.h"
 #include "support/temp_dir.h"
 
@@ -202,11 +205,152 @@ TEST(AutostartEntry, OnStartsThisSkvAndOffHidesEveryEntryOfThatName) {
     EXPECT_NE(readFile(path).find("\nHidden=true\n"), std::string::npos);
     EXPECT_FALSE(skv::autostartEntryOn(path));
 
+    // Only an entry that starts skv names the program to look for.
+    EXPECT_EQ(readFile(path).find("TryExec"), std::string::npos);
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true), "");
+    EXPECT_NE(readFile(path).find("\nTryExec=/opt/sky vane/skv\n"), std::string::npos);
+    EXPECT_NE(skv::autostartEntryText("/a\\b\nc", true).find("\nTryExec=/a\\\\b\\nc\n"),
+              std::string::npos);
+
     EXPECT_EQ(skv::desktopExecQuoted("/a$b\"c`d\\e%f"), "\"/a\\\\$b\\\\\"c\\\\`d\\\\\\\\e%%f\"");
     if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
         writeFile(path, skv::autostartEntryText("/opt/sky vane/skv", true));
         EXPECT_EQ(std::system(("desktop-file-validate '" + path + "'").c_str()), 0);
     }
+}
+
+// An entry written by an older version (no TryExec) is not current and is
+// written again; one that says what Apply would write is left alone.
+TEST(AutostartEntry, AnEntryWithoutTryExecIsNotCurrent) {
+    skvtest::TempDir dir;
+    ::setenv("XDG_CONFIG_DIRS", dir.str().c_str(), 1);
+    const std::string path = dir.str() + "/config/autostart/skyvane.desktop";
+    EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", false));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    fs::create_directories(dir.path() / "config" / "autostart");
+    writeFile(path,
+              "[Desktop Entry]\nType=Application\nName=Skyvane\nExec=\"/opt/skv\"\n"
+              "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_TRUE(skv::autostartEntryOn(path));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", true), "");
+    EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", true));
+    EXPECT_FALSE(skv::autostartEntryCurrent(path, "/other/skv", true));
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// ---- the proxy fields ----
+
+TEST(ProxyFields, OneHostFieldAndAnEmptyPortForNone) {
+    EXPECT_EQ(skv::proxyHostShown({"10.0.0.1", "proxy.example"}), "10.0.0.1");
+    EXPECT_EQ(skv::proxyHostShown({"", "proxy.example"}), "proxy.example");
+    EXPECT_EQ(skv::proxyHostShown({"  ", "proxy.example"}), "proxy.example");
+    const struct {
+        const char* typed;
+        const char* address;
+        const char* name;
+    } hosts[] = {{"192.168.1.5", "192.168.1.5", ""}, {"::1", "::1", ""},
+                 {"fe80::1:2", "fe80::1:2", ""},     {"proxy.example", "", "proxy.example"},
+                 {"192.168.1", "", "192.168.1"},     {"", "", ""}};
+    for (const auto& h : hosts) {
+        const skv::ProxyHostColumns c = skv::proxyHostColumns(h.typed);
+        EXPECT_EQ(c.address, h.address) << h.typed;
+        EXPECT_EQ(c.name, h.name) << h.typed;
+    }
+    const struct {
+        const char* stored;
+        const char* shown;
+    } shown[] = {{"0", ""}, {"", ""}, {" 00 ", ""}, {"8080", "8080"}};
+    for (const auto& p : shown) EXPECT_EQ(skv::proxyPortShown(p.stored), p.shown) << p.stored;
+    EXPECT_EQ(skv::proxyPortToStore("", "0"), "0");
+    EXPECT_EQ(skv::proxyPortToStore("", ""), "");
+    EXPECT_EQ(skv::proxyPortToStore("", "8080"), "0");
+    EXPECT_EQ(skv::proxyPortToStore("3128", "0"), "3128");
+}
+
+// ---- what the proxy test explains ----
+
+TEST(FetchExplanation, NamesThePartyTheFetchFailedAt) {
+    const struct {
+        std::int32_t failure;
+        const char* description;
+        const char* proxy;  // "" for none
+        const char* says;   // nullptr: nothing more than skv's words
+    } cases[] = {
+        {0, "", "", nullptr},
+        {26002, "", "",
+         "The server's name pictures.example was not found: this computer has no "
+         "network"},
+        {26002, "", "proxy.example", "The proxy's name proxy.example was not found"},
+        {25062, "", "proxy.example", "The proxy proxy.example:3128 refused the connection"},
+        {25061, "", "", "The server pictures.example refused the connection or did not answer"},
+        {20152, "407 Proxy Authentication Required", "proxy.example",
+         "The proxy proxy.example:3128 was reached but refuses to work without"},
+        {20152, "502 Bad Gateway", "proxy.example",
+         "The proxy proxy.example:3128 was reached, but the picture could not be had from "
+         "pictures.example (502 Bad Gateway)."},
+        {20152, "404 Not Found", "proxy.example",
+         "The server pictures.example answered with an error: 404 Not Found (through the proxy "
+         "proxy.example:3128)."},
+        {20152, "503 Service Unavailable", "",
+         "The server pictures.example answered with an error: 503 Service Unavailable."},
+        {20310, "", "", "The secure connection to pictures.example failed"},
+        {20313, "", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string said =
+            skv::explainFetchFailure({c.failure, c.description, "pictures.example", c.proxy, 3128});
+        if (c.says)
+            EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.failure << ": " << said;
+        else
+            EXPECT_EQ(said, "") << c.failure;
+    }
+    const std::pair<const char*, const char*> hosts[] = {
+        {"https://pictures.example/a.jpg", "pictures.example"},
+        {"http://ann:pw@h.example:8080/x?y", "h.example"},
+        {"http://[::1]:8765/x", "[::1]"},
+        {"http://h.example", "h.example"}};
+    for (const auto& [address, host] : hosts) EXPECT_EQ(skv::addressHost(address), host) << address;
+}
+
+// ---- sunrise and sunset as clock times ----
+
+TEST(SunTimesText, TimesPastMidnightAreClockTimes) {
+    const struct {
+        int hour, minute;
+        const char* shown;
+    } cases[] = {{6, 58, "6:58"},  {0, 0, "0:00"},  {23, 59, "23:59"}, {24, 28, "0:28"},
+                 {27, 52, "3:52"}, {48, 5, "0:05"}, {-1, 30, "23:30"}, {-3, -15, "20:45"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(skv::clockTimeOfDay(c.hour, c.minute), c.shown) << c.hour << ":" << c.minute;
+}
+
+TEST(SunTimesText, AHomeFarFromTheComputersZoneIsNamed) {
+    const struct {
+        float longitude;
+        int utcOffset;
+        const char* contains;  // nullptr: no note
+    } cases[] = {
+        {-82.46F, -5, nullptr},  // Tampa on Eastern time
+        {-82.46F, -4, nullptr},  // and in summer
+        {-157.86F, 0, "lies about 11 hours from this computer's time zone (UTC)"},  // Honolulu, UTC
+        {-157.86F, -10, nullptr},
+        {-122.66F, -5, "lies about 3 hours"},  // Portland on Eastern time
+        {-105.0F, -5, nullptr},                // exactly two hours is not more than two
+        {-106.0F, -5, "lies about 2 hours"},   // 2.07 hours is
+        {179.0F, -12, nullptr},                // across the date line
+        {10.0F, -5, "(UTC-5)"},
+    };
+    for (const auto& c : cases) {
+        const std::string note = skv::farFromZoneNote("Home", c.longitude, c.utcOffset);
+        if (c.contains) {
+            EXPECT_NE(note.find(c.contains), std::string::npos) << c.longitude << ": " << note;
+            EXPECT_EQ(note.rfind("Home lies about ", 0), 0u) << note;
+        } else {
+            EXPECT_EQ(note, "") << c.longitude;
+        }
+    }
+    EXPECT_EQ(skv::utcOffsetName(5), "UTC+5");
 }
 
 // ---- the running skv ----

@@ -4,8 +4,12 @@
 
 #include "settings/settings_window.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,6 +51,23 @@ class QtApp : public ::testing::Environment {
     QApplication* app_ = nullptr;
 };
 const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+// A port on 127.0.0.1 where nothing listens, below 32768: skv reads the
+// proxy port as a 16-bit number.
+int freePort() {
+    for (int port = 20000 + ::getpid() % 5000; port < 32768; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    return 1;
+}
 
 // The shipped catalogue with its picture server replaced by the local one.
 void copyCatalogue(const fs::path& to, const std::string& server) {
@@ -230,8 +251,38 @@ TEST_F(SettingsFixture, ProxyTestFetchesThroughTinyproxyWithAndWithoutCredential
     child<QLineEdit>("proxyPassword")->setText("secret");
     click("proxyTest");
     EXPECT_EQ(text("proxyTestResult"), "Skyvane status - OK");
+    // The proxy reached, the server behind it not: said in plain words.
+    child<QLineEdit>("dayAddress")
+        ->setText("http://127.0.0.1:" + QString::number(freePort()) + "/d.jpg");
+    click("proxyTest");
+    EXPECT_NE(text("proxyTestResult")
+                  .find("\nThe proxy 127.0.0.1:" + std::to_string(guarded.port()) +
+                        " was reached, but the picture could not be had from 127.0.0.1 ("),
+              std::string::npos)
+        << text("proxyTestResult");
     // The test changes nothing stored.
     EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+}
+
+// Below skv's words, the proxy test says which party failed, naming it.
+TEST_F(SettingsFixture, TheProxyTestSaysWhichPartyFailed) {
+    const int closed = freePort();
+    child<QLineEdit>("dayAddress")->setText(QString::fromStdString(server.url("/status/500")));
+    click("proxyTest");
+    EXPECT_EQ(text("proxyTestResult").rfind("Skyvane status - Rretrieve error- ", 0), 0u);
+    EXPECT_NE(
+        text("proxyTestResult")
+            .find("\nThe server 127.0.0.1 answered with an error: 500 Internal Server Error."),
+        std::string::npos)
+        << text("proxyTestResult");
+    child<QLineEdit>("proxyAddress")->setText("127.0.0.1");
+    child<QLineEdit>("proxyPort")->setText(QString::number(closed));
+    click("proxyTest");
+    EXPECT_NE(text("proxyTestResult")
+                  .find("\nThe proxy 127.0.0.1:" + std::to_string(closed) +
+                        " refused the connection or did not answer"),
+              std::string::npos)
+        << text("proxyTestResult");
 }
 
 TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsWritten) {
@@ -245,7 +296,8 @@ TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsW
     window->show();
     // The Jet record is read: its home and proxy fill the form.
     EXPECT_EQ(child<QLineEdit>("homeSearch")->text(), "Tampa, FL");
-    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "0");
+    // Its port "0" means no proxy: shown as an empty port.
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "");
     QString boxText;
     QTimer::singleShot(0, [&] {
         skvtest::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10);
@@ -261,6 +313,245 @@ TEST_F(SettingsFixture, AWeatherApplicationJetDatabaseIsNamedInABoxAndNothingIsW
     EXPECT_EQ(readFile(userdb()), before);
     EXPECT_FALSE(fs::exists(places.tempPath + "skvurl.dat"));
     EXPECT_FALSE(fs::exists(places.autostartPath));
+}
+
+// The fault this guards against: unticking ended skv, ticking again started
+// nothing. With the run flag on, Apply leaves a running skv.
+TEST_F(SettingsFixture, RunOnStartsSkvAndOffEndsItAndTheEntrySkipsAMissingProgram) {
+    ::setenv("XDG_CONFIG_DIRS", (root.str() + "/no-system-entries").c_str(), 1);
+    const std::string skvLog = root.str() + "/skv.log";
+    auto* run = child<QCheckBox>("runAtLogin");
+    EXPECT_EQ(run->text(), "Run Skyvane (now and at every login)");
+    ASSERT_TRUE(run->isChecked());
+    struct Step {
+        bool run;
+        int started, ended;
+        const char* status;
+    };
+    const Step steps[] = {{true, 1, 0, "Skyvane was started."},
+                          {false, 1, 1, "Skyvane was ended: it is set not to run."},
+                          {false, 1, 1, "Skyvane is set not to run."},
+                          {true, 2, 1, "Skyvane was started."},
+                          {true, 3, 2, "Skyvane was restarted to use them."}};
+    for (const Step& step : steps) {
+        run->setChecked(step.run);
+        click("applyButton");
+        EXPECT_TRUE(skvtest::waitFor([&] {
+            return skvtest::countLines(skvLog, "started") == step.started &&
+                   skvtest::countLines(skvLog, "ended") == step.ended;
+        })) << step.status
+            << "\n"
+            << readFile(skvLog);
+        EXPECT_NE(text("status").find(step.status), std::string::npos) << text("status");
+        const std::string entry = readFile(places.autostartPath);
+        EXPECT_EQ(entry.find("\nTryExec=" + places.skvProgram + "\n") != std::string::npos,
+                  step.run)
+            << entry;
+        EXPECT_EQ(entry.find("\nHidden=true\n") != std::string::npos, !step.run) << entry;
+    }
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// skv's own dialog accepts any address; the settings window refuses only
+// what the user changed in it, and says why beside the field.
+TEST_F(SettingsFixture, AnUntouchedBadAddressDoesNotBlockApplyAndAChangedOneIsNotedBesideIt) {
+    const std::string night = server.url("/n.jpg");
+    skvtest::writeFile(places.tempPath + "skvurl.dat",
+                       "\"ftp://h/d.jpg\",\"\",\"\"\r\n\"" + night + "\",\"\",\"\"\r\n");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    child<QLineEdit>("proxyPort")->setText("8080");
+    click("applyButton");
+    EXPECT_EQ(text("status").rfind("Saved. ", 0), 0u) << text("status");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+    EXPECT_EQ(readFile(places.tempPath + "skvurl.dat"),
+              "\"ftp://h/d.jpg\",\"\",\"\"\r\n\"" + night + "\",\"\",\"\"\r\n");
+    EXPECT_EQ(text("dayAddressNote"), "");
+
+    auto* nightAddress = child<QLineEdit>("nightAddress");
+    nightAddress->setText("http://h/a b.jpg");
+    child<QLineEdit>("proxyPort")->setText("1");
+    click("applyButton");
+    EXPECT_EQ(text("nightAddressNote"), "The night address contains a space; write it as %20.");
+    EXPECT_EQ(text("dayAddressNote"), "");
+    EXPECT_EQ(text("status"),
+              "The night address contains a space; write it as %20. Nothing was saved.");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+    // Corrected, its note goes at once.
+    nightAddress->setText("http://h/a%20b.jpg");
+    EXPECT_EQ(text("nightAddressNote"), "");
+    // Longer than the file allows: refused, never cut.
+    const QString tooLong = "http://h/" + QString(2100, 'a');
+    nightAddress->setText(tooLong);
+    EXPECT_EQ(nightAddress->text(), tooLong);
+    click("applyButton");
+    EXPECT_EQ(text("nightAddressNote"), "The night address is longer than 2048 characters.");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "1");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||8080|||0|0|0|0");
+}
+
+// A sealed password this user's key cannot open is kept byte for byte, as
+// skv keeps it; opening the window shows none of skv's boxes and writes no
+// message log, and says in the window what is wrong.
+TEST_F(SettingsFixture, ASealedPasswordThatCannotBeOpenedIsKeptAndSkvStaysOutOfSight) {
+    ::setenv("XDG_CONFIG_HOME", (root.str() + "/config").c_str(), 1);
+    const std::string day = server.url("/d.jpg");
+    const std::string sealed = "skv1:c2VhbGVkIHdpdGggYW5vdGhlciBrZXkgZW50aXJlbHkhIQ==";
+    const std::string file = "\"" + day + "\",\"ann\",\"" + sealed + "\"\r\n\"" + day +
+                             "\",\"bob\",\"" + sealed + "\"\r\n";
+    skvtest::writeFile(places.tempPath + "skvurl.dat", file);
+    bool sawBox = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            sawBox = true;
+            modal->close();
+        }
+    });
+    guard.start(200);
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    QTest::qWait(300);
+    EXPECT_FALSE(sawBox);
+    EXPECT_NE(text("status").find("They are kept as stored until"), std::string::npos)
+        << text("status");
+    EXPECT_EQ(child<QLineEdit>("dayUser")->text(), "ann");
+    EXPECT_EQ(child<QLineEdit>("dayPassword")->text(), "");
+    EXPECT_FALSE(child<QLineEdit>("dayPassword")->placeholderText().isEmpty());
+
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    click("applyButton");
+    EXPECT_EQ(readFile(places.tempPath + "skvurl.dat"), file);
+    // A password typed here replaces the sealed one, sealed as skv seals it.
+    child<QLineEdit>("nightPassword")->setText("new secret");
+    click("applyButton");
+    const std::string after = readFile(places.tempPath + "skvurl.dat");
+    EXPECT_EQ(after.substr(0, after.find("\r\n")), file.substr(0, file.find("\r\n")));
+    const std::string nightLine = after.substr(after.find("\r\n") + 2);
+    EXPECT_EQ(nightLine.rfind("\"" + day + "\",\"bob\",\"skv1:", 0), 0u) << nightLine;
+    EXPECT_EQ(nightLine.find(sealed), std::string::npos);
+    EXPECT_EQ(nightLine.find("new secret"), std::string::npos);
+
+    // An unreadable settings file: said in the window, no box.
+    skvtest::writeFile(places.tempPath + "skvurl.dat", "\"unclosed");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    QTest::qWait(300);
+    EXPECT_FALSE(sawBox);
+    EXPECT_NE(text("status").find("cannot be read"), std::string::npos) << text("status");
+    EXPECT_FALSE(fs::exists(places.appPath + "/temp/message.dat"));
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A laptop on UTC with its home in Honolulu: sunset falls past midnight on
+// the computer's clock, shown as a clock time, with the zone named and the
+// distance to the home said.
+TEST_F(SettingsFixture, SunTimesAreClockTimesOfTheNamedZone) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string kept = oldTz ? oldTz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    fs::remove(userdb());
+    skvtest::makeUserdb(userdb(), "Honolulu", "HI", "T", 0);
+    window = std::make_unique<skv::SettingsWindow>(places);
+    const std::string shown = text("homeResolved");
+    if (oldTz)
+        ::setenv("TZ", kept.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    const std::regex times(
+        "sunrise ([0-9]+):[0-5][0-9], sunset ([0-9]+):[0-5][0-9], this "
+        "computer's time \\([^)]*UTC\\)\\.");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(shown, m, times)) << shown;
+    EXPECT_LT(std::stoi(m[1]), 24) << shown;
+    EXPECT_LT(std::stoi(m[2]), 24) << shown;
+    EXPECT_NE(shown.find("Honolulu, HI lies about 11 hours from this computer's time zone (UTC)"),
+              std::string::npos)
+        << shown;
+}
+
+// Close with changes not applied asks: Cancel keeps the window, Discard
+// closes it writing nothing, Apply stores them and closes.
+TEST_F(SettingsFixture, ClosingWithUnsavedChangesAsksToApplyOrDiscard) {
+    std::string asked;
+    const auto answerWith = [&](QMessageBox::StandardButton button) {
+        asked.clear();
+        QTimer::singleShot(0, [&asked, button] {
+            skvtest::waitFor(
+                [] {
+                    QApplication::processEvents();
+                    return QApplication::activeModalWidget() != nullptr;
+                },
+                3);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text().toStdString();
+                box->button(button)->click();
+            }
+        });
+    };
+    // Nothing changed: closes without a question (a question would be cancelled).
+    answerWith(QMessageBox::Cancel);
+    EXPECT_TRUE(window->close());
+    QTest::qWait(3200);
+    EXPECT_EQ(asked, "");
+    window->show();
+
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    child<QLineEdit>("proxyPort")->setText("3128");
+    answerWith(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_NE(asked.find("not applied"), std::string::npos) << asked;
+    EXPECT_TRUE(window->isVisible());
+
+    answerWith(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||0|0|0|-1");
+
+    window->show();
+    answerWith(QMessageBox::Apply);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||3128|||0|0|0|0");
+    // Applied: closing again asks nothing (a question would be cancelled).
+    window->show();
+    answerWith(QMessageBox::Cancel);
+    EXPECT_TRUE(window->close());
+    QTest::qWait(3200);
+    EXPECT_EQ(asked, "");
+}
+
+// One host field for the record's address and name columns, no "0" port
+// beside a note asking for 1 to 65535, the system's proxy offered once.
+TEST_F(SettingsFixture, TheProxyTabShowsOneHostAnEmptyPortAndOneSystemChoice) {
+    skvtest::sql(userdb(),
+                 "UPDATE \"user preferences\" SET kelproxyidname = 'proxy.example', "
+                 "kelproxyport = '0', kelproxyauto = -1");
+    window = std::make_unique<skv::SettingsWindow>(places);
+    window->show();
+    EXPECT_EQ(child<QLineEdit>("proxyAddress")->text(), "proxy.example");
+    EXPECT_EQ(child<QLineEdit>("proxyPort")->text(), "");
+    auto* kind = child<QComboBox>("proxyKind");
+    EXPECT_EQ(kind->currentText(), "The system's proxy");
+    int systemChoices = 0;
+    for (int i = 0; i < kind->count(); ++i) systemChoices += kind->itemText(i).contains("system");
+    EXPECT_EQ(systemChoices, 2);  // plain, and with the user and password given here
+    EXPECT_EQ(window->findChildren<QCheckBox*>().size(),
+              2);  // tunnel and run, no second system box
+    for (const char* name : {"proxyAddress", "proxyPort", "proxyUser", "proxyPassword"})
+        EXPECT_FALSE(child<QLineEdit>(name)->toolTip().isEmpty()) << name;
+    child<QCheckBox>("runAtLogin")->setChecked(false);
+    click("applyButton");
+    // Untouched, the record keeps its values: "0" stays, the name column too.
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T||0|||-1|0|0|0");
+    kind->setCurrentIndex(0);
+    child<QLineEdit>("proxyAddress")->setText("10.1.2.3");
+    child<QLineEdit>("proxyPort")->setText("3128");
+    click("applyButton");
+    EXPECT_EQ(skvtest::userdbRow(userdb()), "Tampa|FL|T|10.1.2.3|3128|||0|0|0|0");
 }
 
 // The preview of a catalogue entry whose day address is `path` on the server.

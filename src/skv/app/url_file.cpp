@@ -62,6 +62,12 @@ void UrlFile::readurlfile() {
     std::optional<UrlSettingsRecord> read;
     if (auto bytes = readBounded(path()))
         read = parseUrlFile(*bytes);
+    if (!read && sink_) {
+        sink_("The picture-address settings file " + path() +
+              " cannot be read; the pictures of a new installation are shown instead.");
+        ctx_.UrlSettings = startingUrlSettings();
+        return;
+    }
     if (!read) {
         dialogs_.messageBox(
             "Satellite file read error.  Resetting to default settings and continuing.", "Error",
@@ -91,7 +97,7 @@ UrlSettingsRecord UrlFile::startingUrlSettings() const {
     // when the catalogue cannot be used.
     return newInstallationUrlSettings(
         ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
-        [](const std::string& sentence) { std::cerr << "skv: " << sentence << std::endl; });
+        [this](const std::string& sentence) { warn(sentence); });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
@@ -111,8 +117,19 @@ void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
     if (names[0] == "dpw")
         text += "; meanwhile pictures are fetched without user id and password";
     text += ".";
+    if (sink_) {
+        sink_(text);
+        return;
+    }
     std::cerr << "skv: " << text << std::endl;
     log_.createqxmessage("1", text);
+}
+
+void UrlFile::warn(const std::string& sentence) const {
+    if (sink_)
+        sink_(sentence);
+    else
+        std::cerr << "skv: " << sentence << std::endl;
 }
 
 void UrlFile::writeurlfile() {
@@ -122,6 +139,11 @@ void UrlFile::writeurlfile() {
         stored.npw = storedPassword(protector_, stored.npw, ctx_.unopenedPasswords.npw);
         replaceFileAtomically(path(), formatUrlFile(stored), 0600);
     } catch (const rt::RuntimeError& e) {
+        if (sink_) {
+            sink_("The picture-address settings file " + path() +
+                  " cannot be written: " + e.description());
+            return;
+        }
         log_.reporterror(e.description(), "skvfrm", "general", "writeurlfile");
     }
 }

@@ -2,6 +2,7 @@
 // The picture-address settings file, tempPath + "skvurl.dat": read once at
 // start-up, written after each accepted change and at shutdown.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ class UrlFile {
     UrlFile(SkvContext& ctx, Dialogs& dialogs, MessageLog& log, PasswordProtector& protector);
 
     std::string path() const;
+
+    // Another program that keeps this file (skyvane-settings) gets every
+    // problem of reading and writing it as one sentence through `sink`,
+    // instead of skv's boxes, message log and stderr.
+    using ProblemSink = std::function<void(const std::string&)>;
+    void reportProblemsTo(ProblemSink sink) { sink_ = std::move(sink); }
 
     // Fills UrlSettings from the file; a missing file (a new installation)
     // gives the catalogue's pictures for the home, or the build's defaults
@@ -37,11 +44,13 @@ class UrlFile {
     // What a missing or unreadable file is replaced by.
     UrlSettingsRecord startingUrlSettings() const;
     void reportUnopenedPasswords(const std::vector<std::string>& names);
+    void warn(const std::string& sentence) const;
 
     SkvContext& ctx_;
     Dialogs& dialogs_;
     MessageLog& log_;
     PasswordProtector& protector_;
+    ProblemSink sink_;
 };
 
 }  // namespace skv

@@ -1,5 +1,7 @@
 // skv ("Skyvane"): keeps the desktop wallpaper showing a current
-// weather-satellite picture, from the tray. It takes no command line.
+// weather-satellite picture, from the tray. --help and --version are
+// answered before anything starts; without a display it says so and ends
+// with status 1.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +12,11 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 
+#include "skv/desktop/command_line.h"
 #include "skv/desktop/skvfrm.h"
+#include "skv/platform/wallpaper/display_check.h"
 #include "skv/platform/wallpaper/qt_platform_choice.h"
 
 namespace {
@@ -55,11 +60,37 @@ void choosePlatform() {
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 }
 
+int needsGraphicalSession(const std::string& reason) {
+    std::cerr << "skv: Skyvane needs a graphical session, and " << reason << "." << std::endl;
+    return 1;
+}
+
+QtMessageHandler qtMessages = nullptr;
+
+// A platform Qt cannot open after all (one the user chose) ends the program
+// with the same sentence instead of an abort.
+void endOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        needsGraphicalSession("the window system it was given could not be opened");
+        std::_Exit(1);
+    }
+    qtMessages(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answer = skv::answerCommandLine(argc, argv, SKYVANE_VERSION)) {
+        std::cout << answer->text;
+        return answer->exitStatus;
+    }
     choosePlatform();
+    if (const std::string reason = skv::unreachableDisplayReason(skv::currentEnvironment());
+        !reason.empty())
+        return needsGraphicalSession(reason);
+    qtMessages = qInstallMessageHandler(endOnPlatformFailure);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     // The window is never shown: closing dialogs must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,12 +5,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
+#include "skv/desktop/status_fit.h"
 #include "skv/platform/qt_dialogs.h"
 
 namespace skv {
 
 namespace {
+
+// Room the window frame and the dialog's margins take beside its contents.
+constexpr int kFrameAllowance = 64;
+constexpr int kAddressBoxWidth = 420;
+constexpr int kMaxStatusLines = 6;
 
 QLineEdit* textBox(const char* name, const std::string& value, bool password = false) {
     auto* box =
@@ -60,8 +68,11 @@ SaturlDialog::SaturlDialog(SatUrlForm& form, QWidget* parent) : QDialog(parent),
     nurl_ = textBox("nurl", values.nurl);
     nuid_ = textBox("nuid", values.nuid);
     npw_ = textBox("npw", values.npw, true);
-    durl_->setMinimumWidth(420);
-    nurl_->setMinimumWidth(420);
+    // The dialog never grows past the screen's available area.
+    const QRect screenArea = screen()->availableGeometry();
+    const int room = std::max(200, screenArea.width() - kFrameAllowance);
+    durl_->setMinimumWidth(std::min(kAddressBoxWidth, room / 2));
+    nurl_->setMinimumWidth(std::min(kAddressBoxWidth, room / 2));
 
     auto* grid = new QGridLayout;
     grid->addWidget(
@@ -82,8 +93,20 @@ SaturlDialog::SaturlDialog(SatUrlForm& form, QWidget* parent) : QDialog(parent),
     addRow(4, "Night image (URL)", nurl_, false);
     addRow(5, "Userid:", nuid_, true);
     addRow(6, "Password:", npw_, true);
-    QLabel* status = plainLabel(QString::fromStdString(form.lateststatus()));
+    const QString statusText = QString::fromStdString(form.lateststatus());
+    QLabel* status = plainLabel(QString());
     status->setObjectName("lateststatus");
+    status->setWordWrap(true);
+    const int statusWidth = std::min(room, kAddressBoxWidth + 200);
+    const int statusLines =
+        std::clamp(screenArea.height() / 3 / std::max(1, status->fontMetrics().lineSpacing()), 1,
+                   kMaxStatusLines);
+    const QString shown =
+        fitStatusText(statusText, status->fontMetrics(), statusWidth, statusLines);
+    status->setText(shown);
+    status->setMaximumWidth(statusWidth);
+    if (shown != statusText)
+        status->setToolTip(statusText);
     grid->addWidget(status, 7, 0, 1, 3);
 
     QPushButton* ok = plainButton("&OK", "OKCMD");

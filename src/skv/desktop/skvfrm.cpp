@@ -1,12 +1,16 @@
 #include "skvfrm.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdlib>
 #include <iostream>
 
+#include "skv/app/first_start.h"
 #include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
@@ -74,10 +78,15 @@ Skvfrm::LoadOutcome Skvfrm::load() {
         std::cerr << "skv: no system tray is running yet; the icon appears when one starts"
                   << std::endl;
     }
+    // Without a private working folder there is nothing to tell a first start by.
+    const std::string workingFolder = folders_.systemTempPath();
+    const bool settingsFileExisted =
+        workingFolder.empty() || ::access((workingFolder + "skvurl.dat").c_str(), F_OK) == 0;
     frame_.startup();
     // Commands chosen while start-up waited run from the event loop, after
     // the load event has returned.
     QTimer::singleShot(0, this, [this] { startupGate_.open(); });
+    greetFirstStart(settingsFileExisted);
     return LoadOutcome::Running;
 }
 
@@ -119,6 +128,20 @@ void Skvfrm::findAppPath() {
         chooseAppPath(program, [](const char* name) { return std::getenv(name); });
     for (const std::string& problem : choice.problems) std::cerr << "skv: " << problem << std::endl;
     ctx_.appPath = choice.appPath;
+    perUserFolder_ = choice.perUser;
+}
+
+void Skvfrm::greetFirstStart(bool settingsFileExisted) {
+    const std::string text =
+        firstStartGreeting(perUserFolder_, settingsFileExisted, ctx_.userprefs, ctx_.homePosition);
+    if (text.empty())
+        return;
+    tray_.notify("Skyvane", text, [] {
+        const QString settings = QCoreApplication::applicationDirPath() + "/skyvane-settings";
+        if (!QProcess::startDetached(settings, {}))
+            std::cerr << "skv: Skyvane Settings (" << settings.toStdString()
+                      << ") cannot be started." << std::endl;
+    });
 }
 
 void Skvfrm::unload() {

@@ -54,6 +54,8 @@ class Skvfrm : public QWidget {
   private:
     bool takeInstanceLock();
     void findAppPath();
+    // The first start of an installed copy says which home it assumed.
+    void greetFirstStart(bool settingsFileExisted);
     void showTrayMenu(const QPoint& pos);
     void removeLeftovers();
     void runMenuCommand(const QAction* chosen);
@@ -75,6 +77,7 @@ class Skvfrm : public QWidget {
     SkvFrame frame_;
     // Holds "Change Satellite URLs" and "Force Update" until start-up has finished.
     StartupGate startupGate_;
+    bool perUserFolder_ = false;
 
     QLabel* lblProgress_;
     QMenu mnutray_;

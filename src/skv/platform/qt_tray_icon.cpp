@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace skv {
 
@@ -31,6 +32,10 @@ QtTrayIcon::QtTrayIcon(QWidget* window)
                 if (reason == QSystemTrayIcon::Context && !clicks_.trayWindowExists())
                     emit menuRequested(QCursor::pos());
             });
+    connect(&tray_, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (auto clicked = std::exchange(notificationClicked_, nullptr))
+            clicked();
+    });
 }
 
 QtTrayIcon::~QtTrayIcon() {
@@ -83,6 +88,13 @@ void QtTrayIcon::add(const std::string& iconFile, const std::string& tooltip) {
     tray_.setIcon(loadIcon(iconFile));
     tray_.setToolTip(plainTooltip(tooltip));
     tray_.show();
+}
+
+void QtTrayIcon::notify(const std::string& title, const std::string& text,
+                        std::function<void()> clicked) {
+    notificationClicked_ = std::move(clicked);
+    tray_.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                      QSystemTrayIcon::Information);
 }
 
 void QtTrayIcon::modify(const std::string& iconFile, const std::string& tooltip) {

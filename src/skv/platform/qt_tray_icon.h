@@ -32,6 +32,9 @@ class QtTrayIcon : public QObject, public TrayIcon {
     void remove() override;
     void hideWindow() override;
 
+    // A notification from the icon; clicking it runs `clicked` (once).
+    void notify(const std::string& title, const std::string& text, std::function<void()> clicked);
+
     // Exports a copy of the menu's entries to StatusNotifierItem hosts;
     // choosing one there hands the matching entry of `menu` to `choose`,
     // from the event loop. Over XEmbed the copy is never shown.
@@ -51,6 +54,7 @@ class QtTrayIcon : public QObject, public TrayIcon {
     QSystemTrayIcon tray_;
     QMenu exported_;
     TrayClickFilter clicks_;
+    std::function<void()> notificationClicked_;
 };
 
 }  // namespace skv

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app_fakes.h"
 #include "skv/app/file_exists.h"
@@ -268,6 +270,58 @@ TEST_F(UrlFileFixture, WriteFailureGoesToMessageLogAndKeepsOldFile) {
     EXPECT_NE(logText().find("- KELEngine error: Path not found occurred in skvfrm, general, "
                              "writeurlfile\r\n3\r\n"),
               std::string::npos);
+}
+
+// Another program keeping the file (the settings window) hears of every
+// problem through its sink: no box, no message log, nothing on stderr; the
+// values are the ones skv would have.
+TEST_F(UrlFileFixture, ProblemsGoToTheSinkInsteadOfBoxesLogAndStderr) {
+    std::vector<std::string> heard;
+    file.reportProblemsTo([&heard](const std::string& s) { heard.push_back(s); });
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+        const char* heardHas;
+    };
+    const Case cases[] = {
+        {"no catalogue for a new installation", [&] { file.readurlfile(); },
+         "catalogue.json cannot be opened"},
+        {"unreadable file",
+         [&] {
+             writeFile(settingsPath(), "\"unclosed");
+             file.readurlfile();
+             EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
+         },
+         "cannot be read"},
+        {"passwords of another key",
+         [&] {
+             ctx.UrlSettings = {"d", "u", "one", "n", "", "two"};
+             file.writeurlfile();
+             protector.key = "bob";
+             file.readurlfile();
+             EXPECT_EQ(ctx.UrlSettings.dpw, "");
+             EXPECT_FALSE(ctx.unopenedPasswords.dpw.empty());
+         },
+         "dpw and npw do not open with this user's key"},
+        {"a file that cannot be written",
+         [&] {
+             ctx.tempPath = temp.str() + "/missing-folder/";
+             file.writeurlfile();
+             ctx.tempPath = temp.str() + "/";
+         },
+         "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        ::testing::internal::CaptureStderr();
+        c.act();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.label;
+        std::string all;
+        for (const std::string& h : heard) all += h + "\n";
+        EXPECT_NE(all.find(c.heardHas), std::string::npos) << c.label << ": " << all;
+        EXPECT_TRUE(dialogs.shown.empty()) << c.label;
+        EXPECT_FALSE(fs::exists(app.path() / "temp" / "message.dat")) << c.label;
+    }
 }
 
 TEST_F(UrlFileFixture, SealFailureLeavesOldFileAndIsLogged) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -206,6 +207,40 @@ TEST_F(DialogFixture, TextThatIsNotUtf8IsShownAsWindows1252AndKeptWhenUnchanged)
     // Untouched: the stored bytes; changed: UTF-8.
     EXPECT_EQ(ctx.UrlSettings.durl, "http://h/caf\xe9.gif");
     EXPECT_EQ(ctx.UrlSettings.nuid, "Ren\xc3\xa9");
+}
+
+// A status naming a long address once opened the dialog 3183 pixels wide on
+// a 1024-pixel screen. Whatever the status, the dialog fits the screen, the
+// status keeps its start and end, and its whole text is the tooltip.
+TEST_F(DialogFixture, ALongStatusNeverMakesTheDialogLargerThanTheScreen) {
+    const std::string longAddress =
+        "https://pictures.example/" + std::string(900, 'x') + "/end.jpg";
+    const std::string longStatus = "Rretrieve error- Host not found: " + longAddress;
+    const std::string manyWords = [] {
+        std::string s = "Rretrieve error-";
+        for (int i = 0; i < 400; ++i) s += " word" + std::to_string(i);
+        return s;
+    }();
+    for (const std::string& status : {longStatus, manyWords}) {
+        ctx.statusText = status;
+        skv::SaturlDialog dialog(form);
+        dialog.show();
+        QApplication::processEvents();
+        const QRect area = dialog.screen()->availableGeometry();
+        EXPECT_LE(dialog.frameGeometry().width(), area.width()) << status.substr(0, 40);
+        EXPECT_LE(dialog.frameGeometry().height(), area.height()) << status.substr(0, 40);
+        auto* label = child<QLabel>(dialog, "lateststatus");
+        EXPECT_EQ(label->toolTip().toStdString(), status);
+        EXPECT_TRUE(label->text().startsWith("Rretrieve error- ")) << label->text().toStdString();
+        // Every line it shows is inside the dialog, none cut off below.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->geometry().right(), dialog.width());
+        // The buttons stay within reach.
+        EXPECT_LE(child<QPushButton>(dialog, "OKCANCEL")->geometry().right(), dialog.width());
+    }
+    ctx.statusText = longStatus;
+    skv::SaturlDialog dialog(form);
+    EXPECT_TRUE(child<QLabel>(dialog, "lateststatus")->text().endsWith("end.jpg"));
 }
 
 TEST_F(DialogFixture, ModalDialogReturnsAfterItHasClosed) {
