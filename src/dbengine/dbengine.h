@@ -22,6 +22,7 @@ enum DbError : std::int32_t {
     kErrDuplicateKey = 3022,        // the change would duplicate a key of a unique index
     kErrFileNotFound = 3024,        // could not find the file
     kErrReadOnly = 3027,            // database or object is read-only
+    kErrInvalidPassword = 3031,     // the file is protected by a password
     kErrObjectNotFound = 3078,      // table not found
     kErrNotAnIndex = 3800,          // name is not an index in this table
     kErrItemNotFound = 3265,        // item not found in this collection (column)
