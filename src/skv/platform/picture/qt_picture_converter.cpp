@@ -94,6 +94,17 @@ StepOutcome decodeEightBit(QIODevice& input, const std::string& path, QImage& im
     return StepOutcome::success();
 }
 
+QImage withoutCopyForTheWriter(const QImage& picture) {
+    if (picture.format() != QImage::Format_Grayscale8)
+        return picture;
+    QImage palette(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                   QImage::Format_Indexed8);
+    QList<QRgb> greys(256);
+    for (int i = 0; i < 256; ++i) greys[i] = qRgb(i, i, i);
+    palette.setColorTable(greys);
+    return palette;
+}
+
 }  // namespace
 
 QtPictureConverter::QtPictureConverter(std::uint64_t maxPixels, EventPump* pump)
@@ -172,10 +183,11 @@ StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
         if (fd < 0)
             return StepOutcome::failure(why);
         DescriptorOutput file(fd);
-        // The writer converts row by row; only 8-bit grey pictures are
-        // copied once into a palette picture first.
+        // The writer converts row by row; an 8-bit grey picture it would
+        // first copy whole into a palette picture, so it is handed over as
+        // one: the same bytes with a palette of the 256 greys.
         QImageWriter writer(&file, "bmp");
-        const bool written = writer.write(picture_) && file.sync();
+        const bool written = writer.write(withoutCopyForTheWriter(picture_)) && file.sync();
         if (!written) {
             const std::string reason =
                 !file.failure().empty() ? file.failure() : writer.errorString().toStdString();

@@ -108,6 +108,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return info.param.name; });
 
+// The bitmap writer would copy an 8-bit grey picture whole into a palette
+// picture (12 MB here) before writing it.
+TEST_F(DecoderBounds, GreyPictureIsWrittenWithoutACopy) {
+    QImage grey(4000, 3000, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>((x + 3 * y) % 256);
+    writeFile(path, encodePicture(grey, "png"));
+    ASSERT_TRUE(pictures.load(path).ok);
+    ASSERT_EQ(pictures.picture().format(), QImage::Format_Grayscale8);
+    const long before = peakKiB();
+    resetPeak();
+    ASSERT_TRUE(pictures.writeBitmap(bmp).ok);
+    const long rise = peakKiB() - std::min(before, peakKiB());
+    EXPECT_LT(rise, 4 * 1024) << "peak rose by " << rise << " KiB";
+    const QImage written(QString::fromStdString(bmp));
+    for (const QPoint p : {QPoint(0, 0), QPoint(1234, 567), QPoint(3999, 2999)}) {
+        const int level = grey.constScanLine(p.y())[p.x()];
+        EXPECT_EQ(written.pixel(p), qRgb(level, level, level)) << p.x() << "," << p.y();
+    }
+}
+
 TEST_F(DecoderBounds, GifFirstFrameWithRestorePreviousShowsTheSamePicture) {
     writeFile(path, plainGif(300, 200, true));
     ASSERT_TRUE(pictures.load(path).ok);
