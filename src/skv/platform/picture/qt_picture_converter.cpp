@@ -61,6 +61,8 @@ std::string describeSize(const PictureHeader& h) {
 }
 
 std::string describeDuration(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
     if (time.count() > 0 && time.count() % 1000 == 0)
         return std::to_string(time.count() / 1000) + " seconds";
     return std::to_string(time.count()) + " ms";
