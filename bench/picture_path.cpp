@@ -17,7 +17,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: picture_path <downloaded file> <working folder> [png] [fit]\n");
+        std::fprintf(stderr,
+                     "usage: picture_path <downloaded file> <working folder> [png] [fit]\n");
         return 2;
     }
     const std::string input = argv[1];
