@@ -1,23 +1,33 @@
 // The picture path of one update, from the downloaded file to the written
 // bitmap, as a program the benchmark script times and measures.
-// Usage: picture_path <downloaded file> <working folder> [png]
+// Usage: picture_path <downloaded file> <working folder> [png] [fit]
 //   With "png" the download is treated as a PNG address: it is handed on to
-//   temp.gif first. Writes <working folder>/temp.bmp.
+//   temp.gif first. Writes <working folder>/temp.bmp. With "fit" the bitmap
+//   is then read back and fitted to a 1920 x 1080 screen, as the root window
+//   painter does once the decoded picture is released.
 
+#include <QImage>
+#include <QImageReader>
 #include <cstdio>
 #include <string>
 
 #include "skv/app/limits_file.h"
 #include "skv/platform/picture/qt_picture_converter.h"
+#include "skv/platform/wallpaper/x11_root_painter.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: picture_path <downloaded file> <working folder> [png]\n");
+        std::fprintf(stderr,
+                     "usage: picture_path <downloaded file> <working folder> [png] [fit]\n");
         return 2;
     }
     const std::string input = argv[1];
     const std::string folder = std::string(argv[2]) + "/";
-    const bool png = argc > 3 && std::string(argv[3]) == "png";
+    bool png = false, fit = false;
+    for (int i = 3; i < argc; ++i) {
+        png = png || std::string(argv[i]) == "png";
+        fit = fit || std::string(argv[i]) == "fit";
+    }
     skv::QtPictureConverter pictures(skv::ProgramLimits{}.maxPicturePixels());
     std::string gif = input;
     if (png) {
@@ -36,5 +46,15 @@ int main(int argc, char** argv) {
         }
     }
     pictures.release();
+    if (fit) {
+        QImageReader reader(QString::fromStdString(folder + "temp.bmp"), "bmp");
+        QImage bitmap;
+        if (!reader.read(&bitmap)) {
+            std::fprintf(stderr, "cannot read the bitmap back\n");
+            return 1;
+        }
+        if (skv::fitOnBlack(bitmap, 1920, 1080).isNull())
+            return 1;
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A small HTTP(S) server on 127.0.0.1 for the download tests.
+"""A small HTTP(S) server on 127.0.0.1 (or --host) for the download tests.
 
 Prints "PORT <n>" on its first output line once it listens, then serves until
 it is terminated. Paths:
@@ -21,6 +21,7 @@ Hostile answers:
   /endless         200 without Content-Length, a body that never ends
   /not-http        a line that is not HTTP at all, then the end of the connection
   /redirect-to/<port>/<path>  302 to the same host name on another port
+  /redirect-to-url/<url>  302 to the percent-decoded address
   /host-check      200 when the Host line names this server's host and port,
                    400 otherwise
   /picture/aged/<s>  200, a small GIF whose Last-Modified lies s seconds in the past
@@ -178,6 +179,11 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", "http://127.0.0.1:%s/%s" % (port, rest))
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif path.startswith("/redirect-to-url/"):
+            self.send_response(302)
+            self.send_header("Location", urllib.parse.unquote(path[len("/redirect-to-url/"):]))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif path == "/host-check":
             own = "127.0.0.1:%d" % self.server.server_address[1]
             if self.headers.get("Host") == own:
@@ -212,10 +218,11 @@ class Server(ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
-    server = Server(("127.0.0.1", args.port), Handler)
+    server = Server((args.host, args.port), Handler)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)

@@ -1,13 +1,17 @@
 #include "skv/app/limits_file.h"
 
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+
+#include "skv/core/bounded_read.h"
 
 namespace skv {
 
 namespace {
+
+// A limits file is a few lines; more than this is not one.
+constexpr std::size_t kMaxLimitsFileBytes = 64 * 1024;
 
 std::string_view trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -87,14 +91,26 @@ std::string limitsFilePath(const char* xdgConfigHome, const char* home) {
 }
 
 ProgramLimits readLimitsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    // A limits file is a few lines; more than this is not one.
     std::string text;
-    text.resize(64 * 1024);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    int error = 0;
+    switch (readRegularFileAtMost(path, kMaxLimitsFileBytes + 1, text, error)) {
+        case FileReadResult::Missing:
+            return {};
+        case FileReadResult::NotRegular:
+            std::cerr << "skv: " << path << " is not a regular file; using the default limits\n";
+            return {};
+        case FileReadResult::Failed:
+            std::cerr << "skv: " << path << " cannot be read (" << std::strerror(error)
+                      << "); using the default limits\n";
+            return {};
+        case FileReadResult::Read:
+            break;
+    }
+    if (text.size() > kMaxLimitsFileBytes) {
+        std::cerr << "skv: " << path << " is larger than " << kMaxLimitsFileBytes / 1024
+                  << " KiB, which no limits file is; using the default limits\n";
+        return {};
+    }
     std::vector<std::string> complaints;
     const ProgramLimits limits = parseLimits(text, complaints);
     for (const std::string& complaint : complaints)

@@ -62,7 +62,9 @@ ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& compl
 std::string limitsFilePath(const char* xdgConfigHome, const char* home);
 
 // Reads the file at path; a missing file gives the defaults silently, every
-// complaint goes to stderr.
+// complaint goes to stderr. Anything but a regular file (a FIFO would hold
+// start-up in open) and an unreadable or oversized file give the defaults
+// with a sentence on stderr.
 ProgramLimits readLimitsFile(const std::string& path);
 
 }  // namespace skv

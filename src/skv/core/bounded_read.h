@@ -12,4 +12,12 @@ namespace skv {
 // when a read fails (errno tells why); `bytes` then holds what was read.
 bool readAtMost(int fd, std::size_t limit, std::string& bytes);
 
+enum class FileReadResult { Read, Missing, NotRegular, Failed };
+
+// Reads at most `limit` bytes of the regular file at path. The file is opened
+// without blocking, so a FIFO or a device put in its place cannot hold the
+// program, and only a regular file is read. On Failed, `error` holds errno.
+FileReadResult readRegularFileAtMost(const std::string& path, std::size_t limit, std::string& bytes,
+                                     int& error);
+
 }  // namespace skv

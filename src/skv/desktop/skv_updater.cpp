@@ -40,6 +40,8 @@ SkvUpdater::SkvUpdater(SkvContext& ctx, UpdaterPorts ports)
     transfer.maxSeconds = static_cast<long>(ports_.limits.maxTransferSeconds);
     transfer.maxBodyBytes = static_cast<std::int64_t>(ports_.limits.maxDownloadBytes());
     http_.setLimits(transfer);
+    // A decode gets as long as a download may take.
+    pictures_.setDecodeTime(std::chrono::seconds(ports_.limits.maxTransferSeconds));
 }
 
 void SkvUpdater::removeLeftoverPictures() {

@@ -111,6 +111,9 @@ const char* httpFailureText(std::int32_t number) {
         case kHttpDiskFull:
             return "HTTP error: No room left to store the downloaded file (disk full or file "
                    "size limit reached)";
+        case kHttpLocalRedirect:
+            return "HTTP error: The server redirected the download to an address of this "
+                   "computer (loopback or unspecified); the redirection was refused";
         default:
             return nullptr;
     }

@@ -20,6 +20,7 @@ enum HttpFailure : std::int32_t {
     kHttpBadAddress = 20312,        // the address cannot be read as a URL
     kHttpTooLarge = 20313,          // the body is larger than the download limit
     kHttpDiskFull = 20314,          // no room left to write the body
+    kHttpLocalRedirect = 20315,     // a redirection from elsewhere to this computer
     kSocketTimedOut = 25061,        // 10060
     kSocketRefused = 25062,         // 10061
     kSocketReset = 25055,           // 10054

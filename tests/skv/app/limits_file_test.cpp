@@ -1,7 +1,14 @@
 #include "skv/app/limits_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -97,5 +104,59 @@ TEST(LimitsFile, MissingFileGivesTheDefaultAndABadValueIsExplained) {
               std::string::npos)
         << err;
 }
+
+// Something other than a small regular file where the limits file belongs:
+// start-up goes on with the defaults and says why on stderr.
+struct UnusableLimitsFile {
+    std::string name;
+    std::function<void(const std::string& path)> make;
+    std::string sentence;
+};
+
+void PrintTo(const UnusableLimitsFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnusableLimits : public ::testing::TestWithParam<UnusableLimitsFile> {};
+
+TEST_P(UnusableLimits, GivesTheDefaultsWithASentenceWithoutWaiting) {
+    skvtest::TempDir dir;
+    const std::string path = (dir.path() / "limits.conf").string();
+    GetParam().make(path);
+    testing::internal::CaptureStderr();
+    auto reading = std::async(std::launch::async, [&] { return skv::readLimitsFile(path); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Blocked in open: a writer lets it go so the test can end.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        ADD_FAILURE() << "reading the limits file blocked";
+    }
+    const skv::ProgramLimits limits = reading.get();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(limits.maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
+    EXPECT_EQ(limits.maxTransferSeconds, skv::kDefaultMaxTransferSeconds);
+    EXPECT_EQ(limits.maxDownloadMib, skv::kDefaultMaxDownloadMib);
+    EXPECT_NE(err.find("skv: " + path + GetParam().sentence + "; using the default limits"),
+              std::string::npos)
+        << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LimitsFile, UnusableLimits,
+    ::testing::Values(
+        UnusableLimitsFile{"Fifo",
+                           [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                           " is not a regular file"},
+        UnusableLimitsFile{"Folder",
+                           [](const std::string& p) { std::filesystem::create_directory(p); },
+                           " is not a regular file"},
+        UnusableLimitsFile{"Oversized",
+                           [](const std::string& p) {
+                               skvtest::writeFile(p, "max_download_mib = 12\n" +
+                                                         std::string(70 * 1024, '#') + "\n");
+                           },
+                           " is larger than 64 KiB, which no limits file is"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -131,6 +131,9 @@ TEST(FailureMessage, StatusWordAndTextOfEveryKind) {
         {20314, "HTTPERROR",
          "HTTP error: No room left to store the downloaded file (disk full or file size limit "
          "reached)"},
+        {20315, "HTTPERROR",
+         "HTTP error: The server redirected the download to an address of this computer "
+         "(loopback or unspecified); the redirection was refused"},
         {25061, "WINSOCKERROR",
          "Connection timed out (10060).  Internet service down, slow internet response or "
          "possible invalid Proxy Server Information.  Try again later or correct proxy server "

@@ -1,6 +1,7 @@
 #include "curl_http_component.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@
 #include "skv/retrieval/failure_vocabulary.h"
 
 namespace skv {
+
+// Opens each connection's socket; a redirection's connection to this
+// computer is refused first.
+struct SocketOpener {
+    static curl_socket_t open(void* self, curlsocktype purpose, curl_sockaddr* a);
+};
 
 namespace {
 
@@ -98,6 +105,24 @@ rt::RuntimeError addressFailure(CURLUcode rc) {
             return {kHttpBadAddress,
                     std::string("the address is not a valid URL: ") + curl_url_strerror(rc)};
     }
+}
+
+// The host part of an address; with `relative` set, of that reference read
+// against the address (a Location header). Empty when it cannot be read.
+std::string hostOf(const std::string& address, const std::string& relative = {}) {
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        return {};
+    std::string result;
+    if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+        (relative.empty() || curl_url_set(url, CURLUPART_URL, relative.c_str(), 0) == CURLUE_OK)) {
+        char* host = nullptr;
+        if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr)
+            result = host;
+        curl_free(host);
+    }
+    curl_url_cleanup(url);
+    return result;
 }
 
 }  // namespace
@@ -199,6 +224,8 @@ void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHe
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlHttpComponent::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &SocketOpener::open);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, stallSeconds_);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
@@ -221,8 +248,11 @@ void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHe
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     }
     const long tunnel = connectionType_ == kProxyTunnel ? 1L : 0L;
+    // Only a direct connection shows where a name leads.
+    direct_ = false;
     if (automaticProxy_) {
         const SystemProxy proxy = systemProxy_.find(url_);
+        direct_ = proxy.kind == SystemProxy::Kind::Direct;
         if (proxy.kind == SystemProxy::Kind::Direct)
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         if (proxy.kind == SystemProxy::Kind::Proxy) {
@@ -244,6 +274,7 @@ void CurlHttpComponent::configure(void* easyHandle, void* headers, void* proxyHe
     } else {
         // No proxy, not even one from the environment.
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        direct_ = true;
     }
 }
 
@@ -253,6 +284,7 @@ void CurlHttpComponent::perform() {
     if (multi_ == nullptr || easy_ == nullptr)
         rt::raise(rt::kOutOfMemory);
     checkAddress();
+    redirectGuard_.start(hostOf(url_));
     // A new file: a link planted under the name is replaced, not followed.
     std::string why;
     const int fd = createWorkingFile(localFile_, why);
@@ -490,8 +522,10 @@ void CurlHttpComponent::headerLine(std::string line) {
         std::any_of(pendingHeaders_.begin(), pendingHeaders_.end(),
                     [](const auto& h) { return rt::lcase(h.first) == "location"; });
     following_ = status_ >= 300 && status_ < 400 && hasLocation;
-    if (following_)
+    if (following_) {
+        checkRedirect();
         return;  // libcurl goes on to the next address
+    }
     finalHeadersDone_ = true;
     writingBody_ = status_ >= 200 && status_ < 300;
     if (writingBody_) {
@@ -507,6 +541,41 @@ void CurlHttpComponent::headerLine(std::string line) {
     }
     for (const auto& [field, value] : pendingHeaders_) transferEvents_.header(field, value);
     transferEvents_.start();
+}
+
+void CurlHttpComponent::checkRedirect() {
+    std::string location;
+    for (const auto& [field, value] : pendingHeaders_)
+        if (rt::lcase(field) == "location")
+            location = value;
+    char* current = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_EFFECTIVE_URL, &current);
+    const std::string from = current != nullptr ? current : url_;
+    if (auto refused =
+            redirectGuard_.redirect(hostOf(from, location), blankControlCharacters(location))) {
+        refuseRedirect(*refused);
+    }
+}
+
+void CurlHttpComponent::refuseRedirect(const std::string& sentence) {
+    std::cerr << "skv: " << blankControlCharacters(maskAddressCredentials(url_)) << ": " << sentence
+              << std::endl;
+    throw rt::RuntimeError(kHttpLocalRedirect, sentence);
+}
+
+curl_socket_t SocketOpener::open(void* self, curlsocktype purpose, curl_sockaddr* a) {
+    auto* me = static_cast<CurlHttpComponent*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && me->direct_ && !me->callbackFailure_) {
+        if (auto refused = me->redirectGuard_.connection(&a->addr, a->addrlen)) {
+            try {
+                me->refuseRedirect(*refused);
+            } catch (...) {
+                me->callbackFailure_ = std::current_exception();
+            }
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
 }
 
 std::size_t CurlHttpComponent::onBody(char* data, std::size_t size, std::size_t count, void* self) {

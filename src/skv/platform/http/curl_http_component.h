@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "skv/core/ports.h"
+#include "skv/platform/http/redirect_guard.h"
 #include "skv/platform/http/system_proxy.h"
 #include "skv/platform/http/transfer_events.h"
 #include "skv/platform/http/transfer_limits.h"
@@ -82,6 +83,10 @@ class CurlHttpComponent : public HttpComponent {
     // Closes the local file and removes what a refused body left in it.
     void discardPartialFile();
     [[noreturn]] void refuseBody(std::int64_t bytes);
+    // Refuses a redirection from elsewhere to this computer.
+    void checkRedirect();
+    [[noreturn]] void refuseRedirect(const std::string& sentence);
+    friend struct SocketOpener;  // libcurl's socket callback
 
     static std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -110,6 +115,9 @@ class CurlHttpComponent : public HttpComponent {
     long stallSeconds_ = 60;
     TransferLimits limits_;
     std::string caFile_;
+    RedirectGuard redirectGuard_;
+    // No proxy stands between: connections go to the server itself.
+    bool direct_ = true;
 
     // One transfer.
     bool busy_ = false;

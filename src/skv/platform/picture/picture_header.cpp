@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace skv {
@@ -65,6 +66,7 @@ void readPng(FileBytes& f, PictureHeader& h) {
     }
     h.width = f.be32(16);
     h.height = f.be32(20);
+    h.pngBitDepth = std::max(0, f.at(24));
     for (std::uint64_t pos = 8; f.has(pos, 12);) {
         const std::uint64_t length = f.be32(pos);
         if (length > 0x7FFFFFFF)
@@ -105,6 +107,7 @@ void readGif(FileBytes& f, PictureHeader& h) {
     std::uint64_t pos = 13;
     if (const int flags = f.at(10); flags & 0x80)
         pos += 3ULL << ((flags & 7) + 1);
+    bool firstFrame = true;
     for (;;) {
         const int block = f.at(pos);
         if (block == 0x3B) {  // trailer
@@ -112,8 +115,15 @@ void readGif(FileBytes& f, PictureHeader& h) {
             return;
         }
         if (block == 0x21) {  // extension: label, then sub-blocks
+            // Graphic control: size 4, then the packed byte with the disposal.
+            if (firstFrame && f.at(pos + 1) == 0xF9 && f.at(pos + 2) == 4 &&
+                ((f.at(pos + 3) >> 2) & 7) == 3) {
+                h.gifRestoreDisposalAt = pos + 3;
+                h.gifFirstPackedByteCleared = static_cast<unsigned char>(f.at(pos + 3) & ~0x1C);
+            }
             pos = skipGifSubBlocks(f, pos + 2);
         } else if (block == 0x2C && f.has(pos, 10)) {  // image descriptor
+            firstFrame = false;
             h.width = std::max<std::uint64_t>(h.width, f.le16(pos + 1) + f.le16(pos + 5));
             h.height = std::max<std::uint64_t>(h.height, f.le16(pos + 3) + f.le16(pos + 7));
             const int flags = f.at(pos + 9);
@@ -154,6 +164,20 @@ bool isStartOfFrame(int marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// Skips entropy-coded data from pos: returns the position of the marker that
+// ends it (its 0xFF), or the end of the file. Inside the data a 0xFF byte is
+// followed by 0x00 (a stuffed byte) or a restart marker.
+std::uint64_t skipScanData(FileBytes& f, std::uint64_t pos) {
+    for (int b; (b = f.at(pos)) >= 0; ++pos) {
+        if (b != 0xFF)
+            continue;
+        const int next = f.at(pos + 1);
+        if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7) && next != 0xFF)
+            return pos;
+    }
+    return f.size();
+}
+
 void readJpeg(FileBytes& f, PictureHeader& h) {
     bool sawFrame = false;
     std::uint64_t pos = 2;
@@ -162,8 +186,12 @@ void readJpeg(FileBytes& f, PictureHeader& h) {
             break;
         while (f.at(pos) == 0xFF) ++pos;  // fill bytes
         const int marker = f.at(pos++);
-        if (marker < 0 || marker == 0xD9)
-            break;  // the file ends before the scan data
+        if (marker == 0xD9) {
+            h.complete = sawFrame && h.scans > 0;
+            break;
+        }
+        if (marker < 0)
+            break;
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue;
         if (!f.has(pos, 2))
@@ -180,15 +208,12 @@ void readJpeg(FileBytes& f, PictureHeader& h) {
         }
         pos += length;
         if (marker == 0xDA) {
-            // Inside scan data a 0xFF byte is always followed by 0x00 or a
-            // marker, so FF D9 only occurs as the end of the picture.
-            for (int previous = -1, b; (b = f.at(pos)) >= 0; ++pos, previous = b) {
-                if (previous == 0xFF && b == 0xD9) {
-                    h.complete = sawFrame;
-                    break;
-                }
+            if (++h.scans > kMaxJpegScans) {
+                h.problem = "the JPEG file has more than " + std::to_string(kMaxJpegScans) +
+                            " scans, far more than a picture needs";
+                return;
             }
-            break;
+            pos = skipScanData(f, pos);
         }
     }
     if (!sawFrame)

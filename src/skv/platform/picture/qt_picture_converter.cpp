@@ -13,15 +13,13 @@
 #include "skv/platform/picture/descriptor_output.h"
 #include "skv/platform/picture/picture_format.h"
 #include "skv/platform/picture/picture_header.h"
+#include "skv/platform/picture/picture_input.h"
+#include "skv/platform/picture/png_eight_bit.h"
 #include "skv/platform/working_files.h"
 
 namespace skv {
 
 namespace {
-
-QString qPath(const std::string& path) {
-    return QString::fromStdString(path);
-}
 
 // Qt's decoders allocate at most this many MiB for one image: four bytes for
 // each allowed pixel, rounded up.
@@ -60,6 +58,53 @@ bool damagesPicture(const std::string& warning) {
 
 std::string describeSize(const PictureHeader& h) {
     return std::to_string(h.width) + " x " + std::to_string(h.height);
+}
+
+std::string describeDuration(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
+    if (time.count() > 0 && time.count() % 1000 == 0)
+        return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " ms";
+}
+
+StepOutcome decodeWithQt(QIODevice& input, PictureFormat format, const std::string& path,
+                         QImage& image) {
+    QImageReader reader(&input, qtFormatName(format));
+    std::vector<std::string> warnings;
+    decodeWarnings = &warnings;
+    const bool read = reader.read(&image);
+    decodeWarnings = nullptr;
+    if (!read || image.isNull()) {
+        image = QImage();
+        return StepOutcome::failure("cannot decode " + path + ": " +
+                                    reader.errorString().toStdString());
+    }
+    for (const std::string& warning : warnings) {
+        if (damagesPicture(warning)) {
+            image = QImage();
+            return StepOutcome::failure("the picture data of " + path + " is damaged: " + warning);
+        }
+    }
+    return StepOutcome::success();
+}
+
+StepOutcome decodeEightBit(QIODevice& input, const std::string& path, QImage& image) {
+    std::string why;
+    if (!decodePngEightBit(input, image, why))
+        return StepOutcome::failure("cannot decode " + path + ": " + why);
+    return StepOutcome::success();
+}
+
+QImage withoutCopyForTheWriter(const QImage& picture) {
+    if (picture.format() != QImage::Format_Grayscale8)
+        return picture;
+    QImage palette(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                   QImage::Format_Indexed8);
+    QList<QRgb> greys(256);
+    for (int i = 0; i < 256; ++i) greys[i] = qRgb(i, i, i);
+    palette.setColorTable(greys);
+    return palette;
 }
 
 }  // namespace
@@ -106,25 +151,25 @@ StepOutcome QtPictureConverter::load(const std::string& path) {
         return StepOutcome::failure(path + ": " + header.problem);
 
     QImage image;
+    const auto deadline = PictureInput::Clock::now() + decodeTime_;
     const StepOutcome decoded = runOffThread(pump_, [&] {
-        QImageReader reader(qPath(path), qtFormatName(header.format));
-        std::vector<std::string> warnings;
-        decodeWarnings = &warnings;
-        const bool read = reader.read(&image);
-        decodeWarnings = nullptr;
-        if (!read || image.isNull()) {
+        PictureInput input(path, deadline);
+        if (!input.openFile())
+            return StepOutcome::failure(input.errorString().toStdString());
+        // Only the first frame is shown: its "restore previous" disposal
+        // would only make the decoder keep a second copy of the screen.
+        if (header.gifRestoreDisposalAt != 0)
+            input.replaceByte(header.gifRestoreDisposalAt, header.gifFirstPackedByteCleared);
+        const StepOutcome read = header.format == PictureFormat::Png && header.pngBitDepth == 16
+                                     ? decodeEightBit(input, path, image)
+                                     : decodeWithQt(input, header.format, path, image);
+        if (input.ranOutOfTime()) {
             image = QImage();
-            return StepOutcome::failure("cannot decode " + path + ": " +
-                                        reader.errorString().toStdString());
+            return StepOutcome::failure("decoding " + path + " took longer than " +
+                                        describeDuration(decodeTime_) +
+                                        "; a picture that needs so long is refused");
         }
-        for (const std::string& warning : warnings) {
-            if (damagesPicture(warning)) {
-                image = QImage();
-                return StepOutcome::failure("the picture data of " + path +
-                                            " is damaged: " + warning);
-            }
-        }
-        return StepOutcome::success();
+        return read;
     });
     if (decoded.ok)
         picture_ = std::move(image);
@@ -140,10 +185,11 @@ StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
         if (fd < 0)
             return StepOutcome::failure(why);
         DescriptorOutput file(fd);
-        // The writer converts row by row; only 8-bit grey pictures are
-        // copied once into a palette picture first.
+        // The writer converts row by row; an 8-bit grey picture it would
+        // first copy whole into a palette picture, so it is handed over as
+        // one: the same bytes with a palette of the 256 greys.
         QImageWriter writer(&file, "bmp");
-        const bool written = writer.write(picture_) && file.sync();
+        const bool written = writer.write(withoutCopyForTheWriter(picture_)) && file.sync();
         if (!written) {
             const std::string reason =
                 !file.failure().empty() ? file.failure() : writer.errorString().toStdString();

@@ -5,11 +5,15 @@
 // A download is checked before it is decoded: a picture that declares more
 // pixels than the limit, or whose data is cut off, is refused as an invalid
 // picture, and Qt's own allocation limit is held to what the pixel limit
-// needs. Decoding and writing run on a worker thread while the window thread
-// keeps handling events, so the menu and an end signal are served during a
-// long decode.
+// needs. A picture that would make the decoder hold more than four bytes a
+// pixel is decoded so that it does not (a 16-bit PNG at 8 bits a sample, a
+// GIF's first frame without its disposal), and a decode that runs longer
+// than its time ends as an invalid picture. Decoding and writing run on a worker thread while the
+// window thread keeps handling events, so the menu and an end signal are served during a long
+// decode.
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 
 #include "skv/app/update/update_ports.h"
@@ -33,12 +37,17 @@ class QtPictureConverter : public PictureConverter {
     StepOutcome writeBitmap(const std::string& bmpPath) override;
     void release() override;
 
+    // A decode that takes longer ends as an invalid picture (a JPEG of
+    // hundreds of scans over a large image keeps a decoder busy for minutes).
+    void setDecodeTime(std::chrono::milliseconds time) { decodeTime_ = time; }
+
     const QImage& picture() const { return picture_; }
     std::uint64_t maxPixels() const { return maxPixels_; }
 
   private:
     std::uint64_t maxPixels_;
     EventPump* pump_;
+    std::chrono::milliseconds decodeTime_ = std::chrono::seconds(300);
     QImage picture_;
 };
 

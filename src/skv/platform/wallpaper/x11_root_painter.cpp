@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "skv/platform/wallpaper/scale_down.h"
+
 namespace skv {
 
 namespace {
@@ -136,9 +138,15 @@ QImage fitOnBlack(const QImage& picture, int width, int height) {
     canvas.fill(Qt::black);
     if (picture.isNull() || width <= 0 || height <= 0)
         return canvas;
-    const QImage scaled =
-        picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
+    const QSize fit = picture.size().scaled(width, height, Qt::KeepAspectRatio);
+    if (fit.isEmpty())
+        return canvas;
+    // A picture larger than the screen is reduced a band at a time; a
+    // smaller one is no larger than the canvas, so a whole copy costs little.
+    const QImage scaled = fit.width() < picture.width() && fit.height() < picture.height()
+                              ? scaledDownInBands(picture, fit.width(), fit.height())
+                              : picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
     const int left = (width - scaled.width()) / 2;
     const int top = (height - scaled.height()) / 2;
     for (int y = 0; y < scaled.height(); ++y) {

@@ -153,8 +153,9 @@ inline bool runCommand(const std::vector<std::string>& argv) {
 // tests/servers/http_test_server.py, optionally with TLS.
 class HttpTestServer {
   public:
-    explicit HttpTestServer(const std::string& cert = {}, const std::string& key = {})
-        : process_(arguments(cert, key)) {
+    explicit HttpTestServer(const std::string& cert = {}, const std::string& key = {},
+                            const std::string& host = "127.0.0.1")
+        : host_(host), process_(arguments(cert, key, host)) {
         const std::string line = process_.firstLine();
         if (line.rfind("PORT ", 0) != 0)
             throw std::runtime_error("test server did not start");
@@ -162,18 +163,21 @@ class HttpTestServer {
     }
     int port() const { return port_; }
     std::string url(const std::string& path, const std::string& scheme = "http") const {
-        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme + "://" + host_ + ":" + std::to_string(port_) + path;
     }
 
   private:
-    static std::vector<std::string> arguments(const std::string& cert, const std::string& key) {
+    static std::vector<std::string> arguments(const std::string& cert, const std::string& key,
+                                              const std::string& host) {
         std::vector<std::string> argv = {
-            "python3", std::string(SKYVANE_SOURCE_DIR) + "/tests/servers/http_test_server.py"};
+            "python3", std::string(SKYVANE_SOURCE_DIR) + "/tests/servers/http_test_server.py",
+            "--host", host};
         if (!cert.empty())
             argv.insert(argv.end(), {"--cert", cert, "--key", key});
         return argv;
     }
 
+    std::string host_;
     ChildProcess process_;
     int port_ = 0;
 };

@@ -58,6 +58,7 @@ std::vector<DownloadCase> downloadCases() {
         {"JpegDamaged", "http://h/sat.jpg", damagedInTheMiddle(jpeg), false},
         {"GifCutOff", "http://h/sat.gif", tinyGif().substr(0, tinyGif().size() - 4), false},
         {"BmpCutOff", "http://h/sat.gif", cutInHalf(encodePicture(picture, "bmp")), false},
+        {"JpegScanBomb", "http://h/sat.jpg", progressiveJpegWithExtraScans(picture, 400), false},
         {"GoodJpeg", "http://h/sat.jpg", jpeg, true},
         {"GoodPng", "http://h/sat.png", encodePicture(picture, "png"), true},
     };

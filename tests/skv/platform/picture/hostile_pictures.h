@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,70 @@ inline std::string tinyGif() {
                                    0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00,
                                    0x03, 0x06, 0x18, 0x23, 0x01, 0x11, 0x24, 0x01, 0x00, 0x3b};
     return {reinterpret_cast<const char*>(bytes), sizeof bytes};
+}
+
+// A GIF of width x height in colour 1 (red on a black and red palette),
+// coded without compression: 9-bit literal codes, a clear code every 254.
+// With restorePrevious its one frame asks for "restore previous" disposal.
+inline std::string plainGif(int width, int height, bool restorePrevious) {
+    auto le16 = [](int v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
+    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\xF0\x00\x00", 3);
+    gif += std::string("\x00\x00\x00\xFF\x00\x00", 6);  // black, red
+    gif += std::string("\x21\xF9\x04", 3) + static_cast<char>(restorePrevious ? 3 << 2 : 0) +
+           std::string(4, '\0');
+    gif += "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string(1, '\0');
+    gif += '\x08';  // LZW minimum code size: 9-bit codes
+    std::string data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t code) {
+        bits |= code << count;
+        count += 9;
+        while (count >= 8) {
+            data += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    for (std::int64_t i = 0; i < pixels; ++i) {
+        if (i % 254 == 0)
+            put(256);  // clear
+        put(1);
+    }
+    put(257);  // end of information
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        gif += static_cast<char>(n);
+        gif += data.substr(at, n);
+    }
+    return gif + std::string("\x00\x3B", 2);
+}
+
+// A progressive JPEG with its last scan repeated `extra` times: each repeat
+// costs the decoder a pass over the whole image and adds only a few bytes.
+inline std::string progressiveJpegWithExtraScans(const QImage& img, int extra) {
+    std::string jpeg = progressiveJpeg(img);
+    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const std::size_t end = jpeg.rfind("\xFF\xD9");
+    const std::string scan = jpeg.substr(lastScan, end - lastScan);
+    std::string repeats;
+    for (int i = 0; i < extra; ++i) repeats += scan;
+    return jpeg.insert(end, repeats);
+}
+
+// The number of scans (start-of-scan markers outside scan data) of a JPEG
+// Qt wrote.
+inline int jpegScans(const std::string& jpeg) {
+    int scans = 0;
+    for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
+         at = jpeg.find("\xFF\xDA", at + 2))
+        ++scans;
+    return scans;
 }
 
 inline std::string cutInHalf(const std::string& bytes) {

@@ -91,6 +91,54 @@ TEST(PictureHeader, ProgressiveJpegDeclaresTheDecodersCoefficientMemory) {
     EXPECT_DOUBLE_EQ(skv::readPictureHeader(path).decoderBytesPerPixel, 0.0);
 }
 
+// Every scan is counted, also those after the first one's data; a file of
+// more than 300 is refused however small it is.
+TEST(PictureHeader, JpegScansAreCountedAndHundredsRefused) {
+    TempDir dir;
+    const std::string path = (dir.path() / "temp.gif").string();
+    const QImage picture = gradientPicture(64, 48);
+    const std::string progressive = progressiveJpeg(picture);
+    const std::uint64_t own = static_cast<std::uint64_t>(jpegScans(progressive));
+    ASSERT_GT(own, 1U);
+    const struct {
+        std::string bytes;
+        std::uint64_t scans;
+        bool refused;
+    } cases[] = {
+        {encodePicture(picture, "jpeg", 90), 1, false},
+        {progressive, own, false},
+        {progressiveJpegWithExtraScans(picture, 10), own + 10, false},
+        {progressiveJpegWithExtraScans(picture, static_cast<int>(300 - own)), 300, false},
+        {progressiveJpegWithExtraScans(picture, 2000), 301, true},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        const skv::PictureHeader h = skv::readPictureHeader(path);
+        EXPECT_EQ(h.scans, c.scans);
+        EXPECT_EQ(h.complete, !c.refused);
+        EXPECT_EQ(h.problem.find("more than 300 scans") != std::string::npos, c.refused)
+            << h.problem;
+    }
+}
+
+// Only the first frame's "restore previous" is reported, with the byte that
+// clears it.
+TEST(PictureHeader, GifFirstFrameRestorePreviousIsFound) {
+    TempDir dir;
+    const std::string path = (dir.path() / "temp.gif").string();
+    const std::string restoring = plainGif(8, 4, true);
+    writeFile(path, restoring);
+    const skv::PictureHeader h = skv::readPictureHeader(path);
+    ASSERT_NE(h.gifRestoreDisposalAt, 0U);
+    EXPECT_EQ(static_cast<unsigned char>(restoring[h.gifRestoreDisposalAt]), 3 << 2);
+    EXPECT_EQ(h.gifFirstPackedByteCleared, 0);
+    EXPECT_TRUE(h.complete);
+    writeFile(path, plainGif(8, 4, false));
+    EXPECT_EQ(skv::readPictureHeader(path).gifRestoreDisposalAt, 0U);
+    writeFile(path, tinyGif());
+    EXPECT_EQ(skv::readPictureHeader(path).gifRestoreDisposalAt, 0U);
+}
+
 TEST(PictureHeader, MissingFileIsNoPicture) {
     const skv::PictureHeader h = skv::readPictureHeader("/nonexistent/temp.gif");
     EXPECT_EQ(h.format, PictureFormat::Unknown);
