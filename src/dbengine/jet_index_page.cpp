@@ -13,7 +13,10 @@ std::optional<IndexPage> readIndexPage(const PageLayout& l, const Page& page) {
     ip.prev = get32(page.data() + l.indexPrevAt);
     ip.next = get32(page.data() + l.indexNextAt);
     ip.tail = get32(page.data() + l.indexTailAt);
-    ip.prefixLength = get16(page.data() + l.indexPrefixAt);
+    // Jet 3 keeps the prefix length in one byte; the next byte is 0x01 on
+    // node pages, with no known meaning.
+    ip.prefixLength = l.jet3 ? page[static_cast<std::size_t>(l.indexPrefixAt)]
+                             : get16(page.data() + l.indexPrefixAt);
     const std::size_t room = page.size() - static_cast<std::size_t>(l.indexEntriesAt);
     const std::size_t maskBytes = static_cast<std::size_t>(l.indexEntriesAt - l.indexMaskAt);
     std::size_t last = 0;
@@ -59,14 +62,17 @@ bool writeIndexEntries(const PageLayout& l, Page& page, const std::vector<std::s
         body += i == 0 ? entries[i] : entries[i].substr(prefix);
         ends.push_back(body.size());
     }
-    if (body.size() > room || (!ends.empty() && ends.back() >= maskBytes * 8))
+    if (body.size() > room || (!ends.empty() && ends.back() >= maskBytes * 8) || prefix > 255)
         return false;
     std::fill(page.begin() + l.indexMaskAt, page.end(), 0);
     for (std::size_t end : ends)
         page[static_cast<std::size_t>(l.indexMaskAt) + end / 8] |=
             static_cast<unsigned char>(1u << (end % 8));
     std::memcpy(page.data() + l.indexEntriesAt, body.data(), body.size());
-    put16(page.data() + l.indexPrefixAt, static_cast<unsigned>(prefix));
+    if (l.jet3)
+        page[static_cast<std::size_t>(l.indexPrefixAt)] = static_cast<unsigned char>(prefix);
+    else
+        put16(page.data() + l.indexPrefixAt, static_cast<unsigned>(prefix));
     put16(page.data() + 2, static_cast<unsigned>(room - body.size()));
     return true;
 }

@@ -188,8 +188,7 @@ std::string describeKeyProblem(const RowKey& key, const RealIndex& index) {
         case KeyProblem::Character:
             return "the new key of the index " + quoted(index.name) + " in " + column +
                    " holds a character whose sort code this engine does not write (it writes "
-                   "letters, digits, blanks and the full stop, and in older files the other "
-                   "printable ASCII characters).";
+                   "letters, digits, blanks and the full stop).";
         default:
             return "the index " + quoted(index.name) +
                    " has a key column of a type this engine "

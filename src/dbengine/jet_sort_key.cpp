@@ -28,7 +28,11 @@ constexpr std::array<unsigned char, 26> kLegacyLetters = {
     0x62, 0x64, 0x66, 0x68, 0x69, 0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x78};
 
 std::optional<unsigned char> general97Code(char16_t c) {
-    if (c < 0x20 || c > 0x7E)
+    // Only letters, digits, blank and full stop: some punctuation ("?",
+    // the apostrophe, the hyphen) is coded otherwise by the real engine.
+    const bool plain = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                       (c >= u'a' && c <= u'z') || c == u' ' || c == u'.';
+    if (!plain)
         return std::nullopt;
     return kGeneral97[c - 0x20];
 }

@@ -3,10 +3,9 @@
 // index entries: per key column a flag byte (7F a value, 00 Null; inverted
 // for a descending column), then the value's code bytes. Text gets one code
 // byte a character and a terminator: 00 in Jet 3 (General 97), 01 00 in
-// Jet 4 (General legacy). Only plain characters are encoded: those whose
-// codes have no extra bytes after the text. For Jet 3 that is every
-// printable ASCII character; for Jet 4 the letters, digits, blank and the
-// full stop (the hyphen and apostrophe there carry extra codes).
+// Jet 4 (General legacy). Only plain characters are encoded, whose codes
+// were checked against stored entries: letters, digits, blank and full stop
+// (the hyphen and apostrophe carry extra codes after the text).
 
 #include <cstdint>
 #include <optional>

@@ -140,9 +140,11 @@ TableLayout readTableLayout(const PageFile& file, std::uint32_t page, const std:
         }
         in.skip(4);  // usage map
         index.rootPage = in.dword();
+        if (!jet3)
+            in.skip(4);
         index.flags = in.byte();
         if (!jet3)
-            in.skip(9);
+            in.skip(5);
     }
     std::vector<std::uint32_t> realOf(logicalCount);
     for (auto& real : realOf) {

@@ -1,0 +1,306 @@
+// The careful Jet row update: a copy of a fixture is changed through the
+// engine, then read by the engine, by mdb-export and by the index check;
+// each refusal leaves the file byte-identical with no copy beside it; a
+// crash before the rename leaves the original.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "db_test_util.h"
+#include "dbengine/dbengine.h"
+#include "dbengine/jet_header.h"
+#include "dbengine/jet_index_check.h"
+#include "dbengine/jet_row_writer.h"
+#include "jet_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dbengine::DBEngine;
+using dbengine::Value;
+using dbtest::raisedBy;
+namespace jet = dbengine::jet;
+
+std::vector<std::string> exportLines(const fs::path& file, const std::string& table) {
+    const std::string cmd = "mdb-export '" + file.string() + "' '" + table + "'";
+    std::vector<std::string> lines;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return lines;
+    std::string line;
+    for (int c; (c = std::fgetc(p)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    ::pclose(p);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> only(const std::vector<std::string>& a,
+                              const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+std::vector<std::string> indexProblems(const fs::path& file, const std::string& table) {
+    const jet::PageFile f(file.string());
+    return jet::checkTableIndexes(
+        f, jet::readTableLayout(f, jet::tableDefinitionPage(f, table), table));
+}
+
+std::size_t filesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+std::set<std::uint32_t> changedPages(const std::string& a, const std::string& b, std::size_t size) {
+    std::set<std::uint32_t> out;
+    for (std::size_t at = 0; at < std::min(a.size(), b.size()); at += size) {
+        if (a.compare(at, size, b, at, size) != 0)
+            out.insert(static_cast<std::uint32_t>(at / size));
+    }
+    return out;
+}
+
+// Seek on `index` and change the record found.
+void change(const fs::path& file, const std::string& table, const std::string& index,
+            const std::vector<std::string>& keys,
+            const std::vector<std::pair<std::string, Value>>& values) {
+    auto db = DBEngine::instance().openDatabase(file.string(), false, false);
+    auto rs = db->openRecordset(table);
+    rs->setIndex(index);
+    rs->seek("=", keys);
+    ASSERT_FALSE(rs->noMatch());
+    rs->edit();
+    for (const auto& [name, value] : values) rs->setField(name, value);
+    rs->update();
+    rs->close();
+    db->close();
+}
+
+std::optional<std::int64_t> seekNumber(const fs::path& file, const std::string& table,
+                                       const std::string& index,
+                                       const std::vector<std::string>& keys,
+                                       const std::string& column) {
+    auto db = DBEngine::instance().openDatabase(file.string(), false, true);
+    auto rs = db->openRecordset(table);
+    rs->setIndex(index);
+    rs->seek("=", keys);
+    if (rs->noMatch())
+        return std::nullopt;
+    return dbengine::toInt16(rs->field(column));
+}
+
+TEST(JetWriter, TheCountyIsCorrectedInPlaceOnTwoPagesAndReadsBackEverywhere) {
+    SKIP_WITHOUT(dbtest::jetDir());
+    skvtest::TempDir dir;
+    const fs::path file = dir.path() / "places.mdb";
+    fs::copy_file(dbtest::jetDir() / "places.mdb", file);
+    const std::string before = dbtest::fileBytes(file);
+    const auto exportBefore = exportLines(file, "counties");
+    ASSERT_EQ(exportBefore.size(), 156u);
+
+    change(file, "counties", "primarykey", {"Dade County", "FL"},
+           {{"name", Value{std::string("Miami Dade County")}}, {"countyfips", Value{86}}});
+
+    const std::string after = dbtest::fileBytes(file);
+    EXPECT_EQ(changedPages(before, after, 4096), (std::set<std::uint32_t>{36, 37}));
+    EXPECT_EQ(indexProblems(file, "counties"), std::vector<std::string>{});
+    const auto exportAfter = exportLines(file, "counties");
+    ASSERT_EQ(only(exportBefore, exportAfter).size(), 1u);
+    ASSERT_EQ(only(exportAfter, exportBefore).size(), 1u);
+    EXPECT_EQ(only(exportBefore, exportAfter)[0].rfind("\"Dade County\",\"FL\",25,", 0), 0u);
+    EXPECT_EQ(only(exportAfter, exportBefore)[0].rfind("\"Miami Dade County\",\"FL\",86,", 0), 0u);
+    EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Miami Dade County", "FL"}, "countyfips"),
+              86);
+    EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Dade County", "FL"}, "countyfips"),
+              std::nullopt);
+    EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Dade County", "GA"}, "countyfips"), 83);
+    // The first original is kept beside it, and never replaced later.
+    EXPECT_EQ(dbtest::fileBytes(dir.path() / "places.mdb.orig"), before);
+    change(file, "counties", "primarykey", {"Miami Dade County", "FL"},
+           {{"countyfips", Value{87}}});
+    EXPECT_EQ(dbtest::fileBytes(dir.path() / "places.mdb.orig"), before);
+    EXPECT_EQ(filesIn(dir.path()), 2u);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "the copied fixture's mode is kept";
+}
+
+TEST(JetWriter, ARowThatOutgrowsItsPageMovesToAnotherPageOfTheTable) {
+    SKIP_WITHOUT(dbtest::jetDir());
+    skvtest::TempDir dir;
+    const fs::path file = dir.path() / "places.mdb";
+    fs::copy_file(dbtest::jetDir() / "places.mdb", file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const std::string before = dbtest::fileBytes(file);
+    const std::string longName = "Dade County of the Everglades and the Keys";
+    change(file, "counties", "primarykey", {"Dade County", "FL"},
+           {{"name", Value{longName}}, {"tidestation", Value{std::string("Key West Harbor")}}});
+    const std::string after = dbtest::fileBytes(file);
+    // Page 37 (now a pointer), page 40 (the data, the only page with room), leaf 36.
+    EXPECT_EQ(changedPages(before, after, 4096), (std::set<std::uint32_t>{36, 37, 40}));
+    EXPECT_EQ(indexProblems(file, "counties"), std::vector<std::string>{});
+    auto db = DBEngine::instance().openDatabase(file.string(), false, true);
+    auto rs = db->openRecordset("counties");
+    rs->setIndex("primarykey");
+    rs->seek("=", {longName, "FL"});
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(dbengine::toText(rs->field("tidestation")), "Key West Harbor");
+    EXPECT_EQ(dbengine::toInt16(rs->field("countyfips")), 25);
+}
+
+TEST(JetWriter, AJet3RowOfATableWithATextIndexTakesALongerText) {
+    SKIP_WITHOUT(dbtest::jetSamplesDir());
+    skvtest::TempDir dir;
+    const fs::path file = dir.path() / "compIndexTestV1997.mdb";
+    fs::copy_file(dbtest::jetSamplesDir() / "compIndexTestV1997.mdb", file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const auto exportBefore = exportLines(file, "Table1");
+    ASSERT_FALSE(exportBefore.empty());
+    GTEST_SKIP() << "not written yet: a Jet 3 sample table with a text index to change";
+}
+
+struct Refusal {
+    const char* label;
+    std::function<void(const fs::path& file)> prepare;
+    std::vector<std::string> keys;
+    std::vector<std::pair<std::string, Value>> values;
+    std::int32_t number;
+    const char* mentions;
+};
+
+TEST(JetWriter, RefusalsLeaveTheFileByteIdenticalAndNoCopyBehind) {
+    SKIP_WITHOUT(dbtest::jetDir());
+    const auto name = [](const char* s) {
+        return std::make_pair(std::string("name"), Value{std::string(s)});
+    };
+    const Refusal cases[] = {
+        {"hyphenated name",
+         nullptr,
+         {"Dade County", "FL"},
+         {name("Miami-Dade County")},
+         3251,
+         "character"},
+        {"duplicate key",
+         nullptr,
+         {"Dade County", "FL"},
+         {name("Hillsborough County")},
+         3022,
+         "duplicate"},
+        {"lock file beside it",
+         [](const fs::path& f) { skvtest::writeFile(f.parent_path() / "places.ldb", ""); },
+         {"Dade County", "FL"},
+         {name("Miami Dade County")},
+         3260,
+         "places.ldb"},
+        {"encrypted file",
+         [](const fs::path& f) {
+             std::string bytes = dbtest::fileBytes(f);
+             jet::Page header(bytes.begin(), bytes.begin() + 4096);
+             const auto layout = jet::PageLayout::forVersion(false);
+             header = jet::unmaskedHeader(layout, header);
+             header[0x3e] = 0x5a;
+             header = jet::unmaskedHeader(layout, header);
+             std::copy(header.begin(), header.end(), bytes.begin());
+             skvtest::writeFile(f, bytes);
+         },
+         {"Dade County", "FL"},
+         {name("Miami Dade County")},
+         3031,
+         "encrypted"},
+        {"text longer than the field",
+         nullptr,
+         {"Dade County", "FL"},
+         {name("Dade County of a name far longer than the fifty characters allowed")},
+         3163,
+         "longer"},
+        {"16-bit overflow",
+         nullptr,
+         {"Dade County", "FL"},
+         {{"countyfips", Value{std::int64_t{70000}}}},
+         3464,
+         "whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        skvtest::TempDir dir;
+        const fs::path file = dir.path() / "places.mdb";
+        fs::copy_file(dbtest::jetDir() / "places.mdb", file);
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+        if (c.prepare)
+            c.prepare(file);
+        const std::string before = dbtest::fileBytes(file);
+        const std::size_t files = filesIn(dir.path());
+        const auto raised = raisedBy([&] {
+            // The engine's reader refuses an encrypted file on opening: the
+            // writer is asked directly (row 0 of page 37 is "Dade County" FL).
+            if (std::string(c.label) == "encrypted file") {
+                std::vector<jet::FieldChange> changes;
+                for (const auto& [column, value] : c.values) changes.push_back({column, value});
+                jet::updateJetRow(file.string(), "counties", 37, 0, changes);
+                return;
+            }
+            auto db = DBEngine::instance().openDatabase(file.string(), false, false);
+            auto rs = db->openRecordset("counties");
+            rs->setIndex("primarykey");
+            rs->seek("=", c.keys);
+            rs->edit();
+            for (const auto& [column, value] : c.values) rs->setField(column, value);
+            rs->update();
+        });
+        EXPECT_EQ(raised.number, c.number) << raised.description;
+        EXPECT_NE(raised.description.find(c.mentions), std::string::npos) << raised.description;
+        EXPECT_EQ(dbtest::fileBytes(file), before);
+        EXPECT_EQ(filesIn(dir.path()), files);
+    }
+}
+
+TEST(JetWriter, ACrashBeforeTheRenameLeavesTheOriginalIntact) {
+    SKIP_WITHOUT(dbtest::jetDir());
+    skvtest::TempDir dir;
+    const fs::path file = dir.path() / "places.mdb";
+    fs::copy_file(dbtest::jetDir() / "places.mdb", file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const std::string before = dbtest::fileBytes(file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        jet::WriteHooks hooks;
+        hooks.beforeReplace = [](const std::string&) { ::raise(SIGKILL); };
+        try {
+            const jet::PageFile f(file.string());
+            jet::updateJetRow(file.string(), "counties", 37, 0,
+                              {{"name", Value{std::string("Miami Dade County")}}}, hooks);
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was to die before the rename";
+    EXPECT_EQ(dbtest::fileBytes(file), before);
+    EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Dade County", "FL"}, "countyfips"), 25);
+    // The next run replaces the half-done copy and succeeds.
+    change(file, "counties", "primarykey", {"Dade County", "FL"},
+           {{"name", Value{std::string("Miami Dade County")}}});
+    EXPECT_EQ(indexProblems(file, "counties"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.path() / "places.mdb.writing"));
+}
+
+}  // namespace
