@@ -22,6 +22,7 @@ enum DbError : std::int32_t {
     kErrDuplicateKey = 3022,        // the change would duplicate a key of a unique index
     kErrFileNotFound = 3024,        // could not find the file
     kErrReadOnly = 3027,            // database or object is read-only
+    kErrInvalidPassword = 3031,     // the file is protected by a password
     kErrObjectNotFound = 3078,      // table not found
     kErrNotAnIndex = 3800,          // name is not an index in this table
     kErrItemNotFound = 3265,        // item not found in this collection (column)
@@ -32,7 +33,6 @@ enum DbError : std::int32_t {
     kErrDataTypeMismatch = 3464,    // value does not fit the column
     kErrDiskIo = 3043,              // disk or network error
     kErrRecordTooLarge = 3047,      // the record does not fit any page with room
-    kErrEncrypted = 3031,           // encrypted or password-protected: not a valid password
     kErrCorrupt = 3049,             // a known format, but the file is damaged
     kErrFieldTooSmall = 3163,       // text longer than the column allows
     kErrRecordDeleted = 3167,       // the current record has gone

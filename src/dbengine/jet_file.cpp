@@ -1,42 +1,56 @@
 #include "jet_file.h"
 
-#include <mdbtools.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
 
 #include "errors.h"
+#include "jet_decimal.h"
+#include "jet_format.h"
+#include "jet_text.h"
 #include "names.h"
 
 namespace dbengine::jet {
 
+// One object of the file's catalogue.
+struct CatalogEntry {
+    std::string name;
+    int type = 0;  // 1 for a table
+    std::uint32_t page = 0;
+};
+
 struct JetFile::Handle {
-    MdbHandle* mdb = nullptr;
-    std::size_t pageSize = 0;
-    std::uint32_t pageCount = 0;
-    bool jet3 = false;
-    // The catalogue: the file's tables with their definition pages. Read
-    // here rather than by mdb_read_catalog, which also parses every
-    // object's properties and never returns on some damaged ones.
-    std::vector<std::unique_ptr<MdbCatalogEntry>> tables;
+    explicit Handle(const std::string& path)
+        : file(path),
+          pageSize(file.pageSize()),
+          pageCount(file.pageCount()),
+          jet3(file.jet3()),
+          page(pageSize),
+          otherPage(pageSize) {}
+    JetPageFile file;
+    std::size_t pageSize;
+    std::uint32_t pageCount;
+    bool jet3;
+    // The page rows are decoded from, and the page of a long value.
+    std::vector<unsigned char> page;
+    std::vector<unsigned char> otherPage;
+    std::uint32_t loaded = 0;  // which page `page` holds; 0 for none
+    // The catalogue: the file's tables with their definition pages.
+    std::vector<CatalogEntry> tables;
 };
 
 namespace {
 
-constexpr std::uint16_t kOffsetMask = 0x1fff;
-constexpr std::uint16_t kDeletedRow = 0x8000;
-constexpr std::uint16_t kOverflowRow = 0x4000;
+constexpr int kCatalogTable = 1;
+constexpr std::uint16_t kOffsetMask = kRowOffsetMask;
+constexpr std::uint16_t kDeletedRow = kRowDeleted;
+constexpr std::uint16_t kOverflowRow = kRowOverflow;
 constexpr int kMaxOverflowHops = 4;
 constexpr std::size_t kMaxLongValue = 64u << 20;
 
 std::uint16_t u16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return le16(p);
 }
 std::uint32_t u32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return le32(p);
 }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& what) {
@@ -67,65 +81,24 @@ bool rowSlot(const unsigned char* page, std::size_t pageSize, int rco, int row, 
 
 }  // namespace
 
-JetFile::JetFile(const std::string& path) : path_(path), handle_(std::make_unique<Handle>()) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        fail(kErrFileNotFound, "Could not find file " + quoted(path) + ".");
-    unsigned char head[0x18] = {};
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(reinterpret_cast<char*>(head), sizeof head);
-        if (in.gcount() != sizeof head)
-            damaged(path, "the file ends inside its first page");
-    }
-    const std::uint32_t version = u32(head + 0x14);
-    handle_->jet3 = version == MDB_VER_JET3;
-    handle_->pageSize = handle_->jet3 ? 2048 : 4096;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size < 3 * handle_->pageSize || size % handle_->pageSize != 0) {
-        damaged(path, "its length (" + std::to_string(size) + " bytes) is not a whole number of " +
-                          std::to_string(handle_->pageSize) + "-byte pages");
-    }
-    handle_->pageCount = static_cast<std::uint32_t>(size / handle_->pageSize);
-    handle_->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
-    if (handle_->mdb == nullptr)
-        damaged(path, "its header page cannot be read");
-    try {
-        if (static_cast<std::size_t>(handle_->mdb->fmt->pg_size) != handle_->pageSize)
-            damaged(path, "its page size does not match its version");
-        readCatalog();
-    } catch (...) {
-        mdb_close(handle_->mdb);  // the destructor does not run for a failed constructor
-        throw;
-    }
+JetFile::JetFile(const std::string& path) : path_(path), handle_(std::make_unique<Handle>(path)) {
+    readCatalog();
 }
 
-namespace {
-
-std::unique_ptr<MdbCatalogEntry> catalogEntry(MdbHandle* mdb, const std::string& name, int type,
-                                              std::uint32_t page, int flags) {
-    auto entry = std::make_unique<MdbCatalogEntry>();
-    entry->mdb = mdb;
-    std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.c_str());
-    entry->object_type = type;
-    entry->table_pg = page;
-    entry->flags = flags;
-    return entry;
+const JetPageFile& JetFile::pages() const {
+    return handle_->file;
 }
-
-}  // namespace
 
 // The system table MSysObjects, whose definition is on page 2, lists every
 // object: its name, its type and (in Id) its definition page.
 void JetFile::readCatalog() {
     constexpr std::uint32_t kCatalogPage = 2;
-    handle_->tables.push_back(
-        catalogEntry(handle_->mdb, "MSysObjects", MDB_TABLE, kCatalogPage, 0));
-    std::vector<std::unique_ptr<MdbCatalogEntry>> found;
+    handle_->tables.push_back({"MSysObjects", kCatalogTable, kCatalogPage});
+    std::vector<CatalogEntry> found;
     {
         JetTable objects(*this, "MSysObjects");
         std::vector<std::size_t> wanted;
-        for (const char* column : {"Id", "Name", "Type", "Flags"}) {
+        for (const char* column : {"Id", "Name", "Type"}) {
             std::size_t i = 0;
             while (i < objects.columns().size() && !equalsNoCase(objects.columns()[i].name, column))
                 ++i;
@@ -141,11 +114,8 @@ void JetFile::readCatalog() {
             const auto type = std::get_if<std::int64_t>(&v[2]);
             if (id == nullptr || type == nullptr)
                 return;
-            const auto* flags = std::get_if<std::int64_t>(&v[3]);
-            found.push_back(catalogEntry(handle_->mdb, std::get<std::string>(v[1]),
-                                         static_cast<int>(*type & 0x7F),
-                                         static_cast<std::uint32_t>(*id & 0x00FFFFFF),
-                                         flags ? static_cast<int>(*flags) : 0));
+            found.push_back({std::get<std::string>(v[1]), static_cast<int>(*type & 0x7F),
+                             static_cast<std::uint32_t>(*id & 0x00FFFFFF)});
         });
     }
     handle_->tables.clear();
@@ -155,31 +125,33 @@ void JetFile::readCatalog() {
 std::vector<std::string> JetFile::tableNames() const {
     std::vector<std::string> names;
     for (const auto& e : handle_->tables) {
-        if (e->object_type == MDB_TABLE)
-            names.emplace_back(e->object_name);
+        if (e.type == kCatalogTable)
+            names.push_back(e.name);
     }
     return names;
 }
 
-JetFile::~JetFile() {
-    if (handle_->mdb != nullptr)
-        mdb_close(handle_->mdb);
-}
+JetFile::~JetFile() = default;
 
 struct JetTable::Decoder {
     JetTable& t;
     JetFile::Handle& h;
 
-    MdbHandle* mdb() const { return h.mdb; }
-    int rco() const { return h.mdb->fmt->row_count_offset; }
+    int rco() const { return h.file.rowCountOffset(); }
+    unsigned char* buf() const { return h.page.data(); }
 
     bool loadPage(std::uint32_t page) {
         if (page == 0 || page >= h.pageCount)
             return false;
-        return mdb_read_pg(h.mdb, page) == static_cast<ssize_t>(h.pageSize);
+        if (h.loaded != page) {
+            h.loaded = 0;
+            h.file.readPage(page, h.page.data());
+            h.loaded = page;
+        }
+        return true;
     }
     bool isOwnDataPage(const unsigned char* page) const {
-        return page[0] == MDB_PAGE_DATA && u32(page + 4) == t.tablePage_;
+        return page[0] == kPageData && u32(page + 4) == t.tablePage_;
     }
     // Loads a page that the table's map lists. False for a page of another
     // kind or owner (maps may list stale pages); a page that is no known
@@ -187,13 +159,13 @@ struct JetTable::Decoder {
     bool loadListedPage(std::uint32_t page) {
         if (!loadPage(page))
             damagedAt("a page of the table cannot be read", page);
-        const unsigned char kind = h.mdb->pg_buf[0];
-        if (kind > MDB_PAGE_MAP)
+        const unsigned char kind = buf()[0];
+        if (kind > kPageUsageMap)
             damagedAt("a page of unknown kind", page);
-        return isOwnDataPage(h.mdb->pg_buf);
+        return isOwnDataPage(buf());
     }
     int rows(std::uint32_t page) const {
-        const int count = u16(h.mdb->pg_buf + rco());
+        const int count = u16(buf() + rco());
         if (rco() + 2 + count * 2 > static_cast<int>(h.pageSize))
             damagedAt("a row directory beyond its page", page);
         return count;
@@ -201,10 +173,10 @@ struct JetTable::Decoder {
     // The live row at a directory position: false for a deleted row (whose
     // offsets need not make sense any more), an error for a broken one.
     bool liveSlot(std::uint32_t page, int row, RowSlot& slot) const {
-        const std::uint16_t raw = u16(h.mdb->pg_buf + rco() + 2 + row * 2);
+        const std::uint16_t raw = u16(buf() + rco() + 2 + row * 2);
         if (raw & kDeletedRow)
             return false;
-        if (!rowSlot(h.mdb->pg_buf, h.pageSize, rco(), row, slot))
+        if (!rowSlot(buf(), h.pageSize, rco(), row, slot))
             damagedAt("a row outside its page", page);
         return true;
     }
@@ -220,11 +192,11 @@ struct JetTable::Decoder {
         for (int hop = 0; (slot.flags & kOverflowRow) != 0; ++hop) {
             if (hop == kMaxOverflowHops || slot.size < 4)
                 damagedAt("a broken overflow row pointer", page);
-            const unsigned char* p = h.mdb->pg_buf + slot.start;
+            const unsigned char* p = buf() + slot.start;
             const int row = p[0];
             const std::uint32_t target = p[1] | (p[2] << 8) | (p[3] << 16);
-            if (!loadPage(target) || !isOwnDataPage(h.mdb->pg_buf) ||
-                !rowSlot(h.mdb->pg_buf, h.pageSize, rco(), row, slot)) {
+            if (!loadPage(target) || !isOwnDataPage(buf()) ||
+                !rowSlot(buf(), h.pageSize, rco(), row, slot)) {
                 damagedAt("an overflow row pointer leads nowhere", page);
             }
             page = target;
@@ -274,7 +246,7 @@ struct JetTable::Decoder {
 
     // Takes the row in pg_buf apart into one slice per column.
     void crack(const RowSlot& row, std::uint32_t page, std::vector<Slice>& out) {
-        const unsigned char* pg = h.mdb->pg_buf;
+        const unsigned char* pg = buf();
         const int countSize = h.jet3 ? 1 : 2;
         const int rowStart = row.start;
         const int rowSize = row.size;
@@ -327,7 +299,7 @@ struct JetTable::Decoder {
             const int byte = c.number / 8;
             const bool present = byte < maskSize && (mask[byte] & (1 << (c.number % 8))) != 0;
             s.null = !present;
-            if (c.type == MDB_BOOL) {
+            if (c.type == kColBool) {
                 if (c.fixed && fixedFound < rowFixedCols)
                     ++fixedFound;
                 continue;
@@ -358,48 +330,17 @@ struct JetTable::Decoder {
         }
     }
 
-    std::string text(const unsigned char* src, std::size_t n) {
-        if (n == 0)
-            return {};
-        std::string out;
-        if (asciiText(src, n, out))
-            return out;
-        out.assign(n * 3 + 16, '\0');
-        const int got =
-            mdb_unicode2ascii(h.mdb, reinterpret_cast<const char*>(src), n, out.data(), out.size());
-        out.resize(got > 0 ? std::strlen(out.c_str()) : 0);
-        return out;
-    }
-
-    // Plain ASCII text, the common case, without a round trip through iconv:
-    // Jet 3 code-page bytes, Jet 4 UCS-2, or Jet 4 compressed text (FF FE,
-    // then one byte a character while no zero byte switches modes).
-    bool asciiText(const unsigned char* src, std::size_t n, std::string& out) const {
-        if (h.jet3) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (src[i] == 0 || src[i] >= 0x80)
-                    return false;
-            }
-            out.assign(reinterpret_cast<const char*>(src), n);
-            return true;
+    std::string text(const unsigned char* src, std::size_t n) const {
+        if (!h.jet3)
+            return jet4Text(src, n);
+        auto converted = codePageText(src, n, h.file.header().codePage);
+        if (!converted) {
+            fail(kErrNotSupported,
+                 "The Jet database " + quoted(t.file_.path()) + " stores its text in code page " +
+                     std::to_string(h.file.header().codePage) +
+                     ", which this engine cannot read (table " + quoted(t.name_) + ").");
         }
-        if (n >= 2 && src[0] == 0xFF && src[1] == 0xFE) {
-            for (std::size_t i = 2; i < n; ++i) {
-                if (src[i] == 0 || src[i] >= 0x80)
-                    return false;
-            }
-            out.assign(reinterpret_cast<const char*>(src + 2), n - 2);
-            return true;
-        }
-        if (n % 2 != 0)
-            return false;
-        out.resize(n / 2);
-        for (std::size_t i = 0; i < n; i += 2) {
-            if (src[i + 1] != 0 || src[i] == 0 || src[i] >= 0x80)
-                return false;
-            out[i / 2] = static_cast<char>(src[i]);
-        }
-        return true;
+        return std::move(*converted);
     }
 
     // The bytes of a memo or OLE value: inline, on one other page, or on a
@@ -423,16 +364,15 @@ struct JetTable::Decoder {
             if (hops > h.pageCount)
                 damagedAt("a long value chain that loops", page);
             const std::uint32_t lvPage = pgRow >> 8;
-            if (lvPage == 0 || lvPage >= h.pageCount ||
-                mdb_read_alt_pg(h.mdb, lvPage) != static_cast<ssize_t>(h.pageSize)) {
+            if (lvPage == 0 || lvPage >= h.pageCount)
                 damagedAt("a long value on a page outside the file", page);
-            }
+            h.file.readPage(lvPage, h.otherPage.data());
             RowSlot slot;
-            if (!rowSlot(h.mdb->alt_pg_buf, h.pageSize, rco(), static_cast<int>(pgRow & 0xff),
+            if (!rowSlot(h.otherPage.data(), h.pageSize, rco(), static_cast<int>(pgRow & 0xff),
                          slot)) {
                 damagedAt("a long value row that does not exist", lvPage);
             }
-            const unsigned char* data = h.mdb->alt_pg_buf + slot.start;
+            const unsigned char* data = h.otherPage.data() + slot.start;
             if (single) {
                 out.append(reinterpret_cast<const char*>(data),
                            std::min<std::size_t>(slot.size, length));
@@ -450,54 +390,54 @@ struct JetTable::Decoder {
     }
 
     Value value(const ColumnDesc& c, const Slice& s, std::uint32_t page) {
-        if (c.type == MDB_BOOL)
+        if (c.type == kColBool)
             return std::int64_t{s.null ? 0 : -1};
         if (s.null)
             return Value{};
-        const unsigned char* p = h.mdb->pg_buf + s.start;
+        const unsigned char* p = buf() + s.start;
         auto need = [&](int n) {
             if (s.size < n)
                 damagedAt("the column " + quoted(c.name) + " is shorter than its type", page);
         };
         switch (c.type) {
-            case MDB_BYTE:
+            case kColByte:
                 need(1);
                 return std::int64_t{p[0]};
-            case MDB_INT:
+            case kColInt:
                 need(2);
                 return std::int64_t{static_cast<std::int16_t>(u16(p))};
-            case MDB_LONGINT:
-            case MDB_COMPLEX:
+            case kColLong:
+            case kColComplex:
                 need(4);
                 return std::int64_t{static_cast<std::int32_t>(u32(p))};
-            case MDB_MONEY: {
+            case kColMoney: {
                 need(8);
                 const auto v = static_cast<std::int64_t>(
                     u32(p) | (static_cast<std::uint64_t>(u32(p + 4)) << 32));
                 return static_cast<double>(v) / 10000.0;
             }
-            case MDB_FLOAT: {
+            case kColFloat: {
                 need(4);
                 float f;
                 std::memcpy(&f, p, 4);
                 return static_cast<double>(f);
             }
-            case MDB_DOUBLE:
-            case MDB_DATETIME: {
+            case kColDouble:
+            case kColDateTime: {
                 need(8);
                 double d;
                 std::memcpy(&d, p, 8);
                 return d;
             }
-            case MDB_TEXT:
+            case kColText:
                 return text(p, static_cast<std::size_t>(s.size));
-            case MDB_MEMO: {
+            case kColMemo: {
                 const std::string raw = longValue(p, s.size, page);
                 return text(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
             }
-            case MDB_OLE:
+            case kColOle:
                 return longValue(p, s.size, page);
-            case MDB_REPID: {
+            case kColGuid: {
                 need(16);
                 char buf[40];
                 std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
@@ -505,12 +445,9 @@ struct JetTable::Decoder {
                               p[13], p[14], p[15]);
                 return std::string(buf);
             }
-            case MDB_NUMERIC: {
+            case kColNumeric: {
                 need(17);
-                char* str = mdb_numeric_to_string(h.mdb, s.start, c.scale, c.precision);
-                std::string text = str ? str : "";
-                g_free(str);
-                return text;
+                return decimalText(p, c.scale);
             }
             default:
                 return std::string(reinterpret_cast<const char*>(p),
@@ -520,11 +457,10 @@ struct JetTable::Decoder {
 };
 
 JetTable::JetTable(JetFile& file, const std::string& name) : file_(file) {
-    MdbCatalogEntry* entry = nullptr;
-    for (const auto& owned : file.handle().tables) {
-        MdbCatalogEntry* e = owned.get();
-        if (e->object_type == MDB_TABLE && equalsNoCase(e->object_name, name)) {
-            entry = e;
+    const CatalogEntry* entry = nullptr;
+    for (const auto& e : file.handle().tables) {
+        if (e.type == kCatalogTable && equalsNoCase(e.name, name)) {
+            entry = &e;
             break;
         }
     }
@@ -532,155 +468,22 @@ JetTable::JetTable(JetFile& file, const std::string& name) : file_(file) {
         fail(kErrObjectNotFound,
              "The table " + quoted(name) + " does not exist in " + quoted(file.path()) + ".");
     }
-    name_ = entry->object_name;
-    if (entry->table_pg == 0 || entry->table_pg >= file.handle().pageCount) {
+    name_ = entry->name;
+    if (entry->page == 0 || entry->page >= file.handle().pageCount) {
         damaged(file.path(), "the definition of table " + quoted(name_) + " lies outside the file");
     }
-    def_ = mdb_read_table(entry);
-    if (def_ == nullptr)
-        damaged(file.path(), "the definition of table " + quoted(name_) + " cannot be read");
-    tablePage_ = static_cast<std::uint32_t>(entry->table_pg);
-    try {
-        loadDefinition();
-    } catch (...) {
-        mdb_free_tabledef(def_);  // the destructor does not run for a failed constructor
-        throw;
-    }
+    tablePage_ = entry->page;
+    TableDefinition def = readTableDefinition(file.pages(), tablePage_, name_);
+    rowCount_ = def.rowCount;
+    usageMap_ = std::move(def.usageMap);
+    columns_ = std::move(def.columns);
+    indexes_ = std::move(def.indexes);
 }
 
-void JetTable::loadDefinition() {
-    const JetFile& file = file_;
-    if (def_->num_cols == 0 || def_->num_cols > MDB_MAX_COLS || def_->num_idxs > 1000 ||
-        def_->num_real_idxs > def_->num_idxs) {
-        damaged(file.path(), "the definition of table " + quoted(name_) + " is out of range");
-    }
-    if (mdb_read_columns(def_) == nullptr || def_->columns == nullptr ||
-        def_->columns->len != def_->num_cols) {
-        damaged(file.path(), "the columns of table " + quoted(name_) + " cannot be read");
-    }
-    const std::uint32_t indexPage = file_.handle().mdb->cur_pg;  // where mdb_read_columns stopped
-    for (unsigned i = 0; i < def_->columns->len; ++i) {
-        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(def_->columns, i));
-        columns_.push_back({c->name, c->col_type, c->col_size, c->is_fixed != 0, c->col_num,
-                            c->fixed_offset, c->var_col_num, c->col_scale, c->col_prec});
-    }
-    readIndexes(indexPage, def_->index_start);
-}
-
-namespace {
-
-// Reads a table definition byte by byte from a position on one of its
-// pages, going on to the next page of the definition (its number at offset
-// 4; the data there starts at offset 8) as libmdb does.
-class DefinitionReader {
-  public:
-    DefinitionReader(JetFile::Handle& h, const std::string& path, std::uint32_t page, int pos)
-        : h_(h), path_(path), buf_(h.pageSize), pos_(static_cast<std::size_t>(pos)) {
-        load(page);
-    }
-    unsigned byte() {
-        need(1);
-        return buf_[pos_++];
-    }
-    unsigned word() {
-        const unsigned low = byte();
-        return low | (byte() << 8);
-    }
-    void skip(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) byte();
-    }
-    std::string bytes(std::size_t n) {
-        std::string out;
-        for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(byte()));
-        return out;
-    }
-
-  private:
-    void load(std::uint32_t page) {
-        if (page == 0 || page >= h_.pageCount || ++pages_ > h_.pageCount ||
-            ::pread(fileno(h_.mdb->f->stream), buf_.data(), h_.pageSize,
-                    static_cast<off_t>(page) * static_cast<off_t>(h_.pageSize)) !=
-                static_cast<ssize_t>(h_.pageSize) ||
-            buf_[0] != MDB_PAGE_TABLE) {
-            damaged(path_, "a table definition continues on page " + std::to_string(page) +
-                               ", which is no table definition page");
-        }
-    }
-    void need(std::size_t) {
-        if (pos_ < h_.pageSize)
-            return;
-        load(u32(buf_.data() + 4));
-        pos_ = 8;
-    }
-    JetFile::Handle& h_;
-    const std::string& path_;
-    std::vector<unsigned char> buf_;
-    std::size_t pos_;
-    std::uint32_t pages_ = 0;
-};
-
-}  // namespace
-
-// The index definitions that follow the columns: the real indexes (their
-// key column numbers), then the logical ones (each naming its real index),
-// then the logical indexes' names.
-void JetTable::readIndexes(std::uint32_t page, int pos) {
-    JetFile::Handle& h = file_.handle();
-    const unsigned realCount = def_->num_real_idxs;
-    const unsigned logicalCount = def_->num_idxs;
-    if (realCount == 0 && logicalCount == 0)
-        return;
-    DefinitionReader in(h, file_.path(), page, pos);
-    std::vector<std::vector<int>> realKeys(realCount);
-    for (auto& keys : realKeys) {
-        if (!h.jet3)
-            in.skip(4);
-        for (int k = 0; k < MDB_MAX_IDX_COLS; ++k) {
-            const unsigned column = in.word();
-            in.byte();  // ascending or descending
-            if (column != 0xFFFF)
-                keys.push_back(static_cast<int>(column));
-        }
-        in.skip(4 + 4 + 1 + (h.jet3 ? 0 : 9));  // usage map, first page, flags
-    }
-    std::vector<std::uint32_t> realOf(logicalCount);
-    for (auto& real : realOf) {
-        const std::string entry = in.bytes(h.jet3 ? 20 : 28);
-        const auto* e = reinterpret_cast<const unsigned char*>(entry.data()) + (h.jet3 ? 0 : 4);
-        real = u32(e + 4);
-    }
-    for (std::uint32_t real : realOf) {
-        std::string name;
-        if (h.jet3) {
-            name = in.bytes(in.byte());
-        } else {
-            const std::string raw = in.bytes(in.word());
-            std::string out(raw.size() * 3 + 16, '\0');
-            mdb_unicode2ascii(h.mdb, raw.data(), raw.size(), out.data(), out.size());
-            name = out.c_str();
-        }
-        IndexDesc desc{name, {}};
-        if (real < realKeys.size()) {
-            for (int number : realKeys[real]) {
-                for (std::size_t c = 0; c < columns_.size(); ++c) {
-                    if (columns_[c].number == number)
-                        desc.keyColumns.push_back(c);
-                }
-            }
-            if (desc.keyColumns.size() != realKeys[real].size())
-                desc.keyColumns.clear();  // a key column that the table does not have
-        }
-        indexes_.push_back(std::move(desc));
-    }
-}
-
-JetTable::~JetTable() {
-    if (def_ != nullptr)
-        mdb_free_tabledef(def_);
-}
+JetTable::~JetTable() = default;
 
 std::size_t JetTable::rowCountHint() const {
-    return std::min<std::size_t>(def_->num_rows, 1u << 20);
+    return std::min<std::size_t>(rowCount_, 1u << 20);
 }
 
 // The pages the table's usage map lists. Type 0 maps hold a bitmap from a
@@ -690,8 +493,8 @@ const std::vector<std::uint32_t>& JetTable::dataPages() {
     if (pagesKnown_)
         return dataPages_;
     JetFile::Handle& h = file_.handle();
-    const unsigned char* map = def_->usage_map;
-    const std::size_t size = def_->usage_map != nullptr ? def_->map_sz : 0;
+    const auto* map = reinterpret_cast<const unsigned char*>(usageMap_.data());
+    const std::size_t size = usageMap_.size();
     auto add = [&](std::uint64_t page) {
         if (page > 0 && page < h.pageCount)
             dataPages_.push_back(static_cast<std::uint32_t>(page));
@@ -707,18 +510,15 @@ const std::vector<std::uint32_t>& JetTable::dataPages() {
     } else if (size >= 1 && map[0] == 1) {
         const std::size_t perMapPage = (h.pageSize - 4) * 8;
         std::vector<unsigned char> bits(h.pageSize);
-        const int fd = fileno(h.mdb->f->stream);
         for (std::size_t i = 0; 1 + i * 4 + 4 <= size; ++i) {
             const std::uint32_t mapPage = u32(map + 1 + i * 4);
             if (mapPage == 0)
                 continue;
-            if (mapPage >= h.pageCount ||
-                ::pread(fd, bits.data(), h.pageSize,
-                        static_cast<off_t>(mapPage) * static_cast<off_t>(h.pageSize)) !=
-                    static_cast<ssize_t>(h.pageSize)) {
+            if (mapPage >= h.pageCount) {
                 damaged(file_.path(),
                         "the page map of table " + quoted(name_) + " lies outside the file");
             }
+            h.file.readPage(mapPage, bits.data());
             for (std::size_t byte = 4; byte < h.pageSize; ++byte) {
                 for (int bit = 0; bit < 8 && bits[byte] != 0; ++bit) {
                     if (bits[byte] & (1 << bit))
@@ -752,8 +552,8 @@ void JetTable::scan(const std::vector<std::size_t>& wanted,
 std::vector<Value> JetTable::readRow(const RowRef& ref) {
     Decoder d{*this, file_.handle()};
     RowSlot slot;
-    if (!d.loadPage(ref.page) || !d.isOwnDataPage(file_.handle().mdb->pg_buf) ||
-        !rowSlot(file_.handle().mdb->pg_buf, file_.handle().pageSize, d.rco(), ref.row, slot)) {
+    if (!d.loadPage(ref.page) || !d.isOwnDataPage(d.buf()) ||
+        !rowSlot(d.buf(), file_.handle().pageSize, d.rco(), ref.row, slot)) {
         d.damagedAt("a row that was there is gone", ref.page);
     }
     std::vector<Decoder::Slice> slices;

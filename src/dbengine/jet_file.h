@@ -1,15 +1,11 @@
 #pragma once
-// Reading Jet (.mdb) files through libmdb, read only.
+// Reading Jet (.mdb) files, read only: the catalogue of tables, and a
+// table's rows decoded into values.
 //
-// libmdb opens the file, reads a table's definition and columns and
-// converts text from the file's code page or UCS-2. The catalogue, the index
-// definitions, the usage maps and the rows are read here, with every offset
-// checked against its page, because a damaged file must give an error and
-// never a crash or a hang (libmdb's own catalogue and index readers do not
-// always return on damaged files, nor resolve every index). libmdb returns
-// Null and the empty text alike, so Null comes from the row's null mask; its
-// index walker is not used: lookups scan the table (see jet_lookup). No
-// libmdb function that writes is ever called.
+// Every offset is checked against its page, because a damaged file must
+// give an error and never a crash or a hang. Null comes from the row's null
+// mask, so Null and the empty text stay apart. Indexes are not walked:
+// lookups scan the table (see jet_lookup).
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +14,8 @@
 #include <vector>
 
 #include "dbengine.h"
-
-struct S_MdbTableDef;
-typedef struct S_MdbTableDef MdbTableDef;
+#include "jet_page_file.h"
+#include "jet_table_def.h"
 
 namespace dbengine::jet {
 
@@ -29,23 +24,6 @@ namespace dbengine::jet {
 struct RowRef {
     std::uint32_t page = 0;
     std::uint16_t row = 0;
-};
-
-struct ColumnDesc {
-    std::string name;
-    int type = 0;  // MDB_TEXT, MDB_INT, ...
-    int size = 0;
-    bool fixed = false;
-    int number = 0;  // the column number: null-mask bit and index key reference
-    int fixedOffset = 0;
-    unsigned varIndex = 0;
-    int scale = 0;      // numeric columns only
-    int precision = 0;  // numeric columns only
-};
-
-struct IndexDesc {
-    std::string name;
-    std::vector<std::size_t> keyColumns;  // positions in the table's columns; empty when unreadable
 };
 
 class JetFile {
@@ -57,6 +35,7 @@ class JetFile {
     JetFile& operator=(const JetFile&) = delete;
 
     const std::string& path() const { return path_; }
+    const JetPageFile& pages() const;
     // The names of the file's tables, system tables included.
     std::vector<std::string> tableNames() const;
     struct Handle;
@@ -79,6 +58,8 @@ class JetTable {
     const std::string& name() const { return name_; }
     const std::vector<ColumnDesc>& columns() const { return columns_; }
     const std::vector<IndexDesc>& indexes() const { return indexes_; }
+    // The page of the table's definition.
+    std::uint32_t definitionPage() const { return tablePage_; }
 
     // Calls visit for each live row, in the order of the data pages, with
     // the values of the wanted columns (positions in columns()).
@@ -93,12 +74,11 @@ class JetTable {
 
   private:
     struct Decoder;
-    void loadDefinition();
-    void readIndexes(std::uint32_t page, int pos);
     JetFile& file_;
     std::string name_;
-    MdbTableDef* def_ = nullptr;
     std::uint32_t tablePage_ = 0;
+    std::uint32_t rowCount_ = 0;
+    std::string usageMap_;
     std::vector<ColumnDesc> columns_;
     std::vector<IndexDesc> indexes_;
     std::vector<std::uint32_t> dataPages_;

@@ -8,8 +8,8 @@
 
 namespace dbengine::jet {
 
-std::vector<std::string> checkTableIndexes(const PageFile& file, const TableLayout& table) {
-    const PageLayout& layout = file.layout();
+std::vector<std::string> checkTableIndexes(const JetPageFile& file, const TableLayout& table) {
+    const PageLayout& layout = layoutOf(file);
     std::vector<std::string> problems;
     std::map<std::string, RowFields> rows;  // by the row id bytes of their entries
     forEachLiveRow(file, table, [&](const RowId& id, const std::string& bytes) {
@@ -25,8 +25,8 @@ std::vector<std::string> checkTableIndexes(const PageFile& file, const TableLayo
         const std::string name = "index " + index.name + ": ";
         std::vector<std::string> walkProblems;
         const auto leaves = indexLeaves(
-            layout, [&](std::uint32_t n) { return file.read(n); }, file.pageCount(), index.rootPage,
-            walkProblems);
+            layout, [&](std::uint32_t n) { return readPage(file, n); }, file.pageCount(),
+            index.rootPage, walkProblems);
         for (const auto& p : walkProblems) problems.push_back(name + p);
         std::map<std::string, std::string> keyOfRow;
         std::map<std::string, int> keyCount;
@@ -75,7 +75,8 @@ std::vector<std::string> checkTableIndexes(const PageFile& file, const TableLayo
     return problems;
 }
 
-std::vector<std::uint32_t> unexpectedlyChangedPages(const PageFile& before, const PageFile& after,
+std::vector<std::uint32_t> unexpectedlyChangedPages(const JetPageFile& before,
+                                                    const JetPageFile& after,
                                                     const std::set<std::uint32_t>& changed) {
     std::vector<std::uint32_t> out;
     if (before.pageCount() != after.pageCount()) {
@@ -83,7 +84,7 @@ std::vector<std::uint32_t> unexpectedlyChangedPages(const PageFile& before, cons
         return out;
     }
     for (std::uint32_t n = 0; n < before.pageCount(); ++n) {
-        if (!changed.count(n) && before.read(n) != after.read(n))
+        if (!changed.count(n) && readPage(before, n) != readPage(after, n))
             out.push_back(n);
     }
     return out;

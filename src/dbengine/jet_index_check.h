@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet_page_file.h"
+#include "jet_page_layout.h"
 #include "jet_table_layout.h"
 
 namespace dbengine::jet {
@@ -18,11 +18,12 @@ namespace dbengine::jet {
 // entry a live row, an entry's key is the row's encoded key (where this
 // engine can encode it), unique indexes hold no key twice, parent entries
 // copy their leaf's last entry, bitmaps and free space agree. Empty when sound.
-std::vector<std::string> checkTableIndexes(const PageFile& file, const TableLayout& table);
+std::vector<std::string> checkTableIndexes(const JetPageFile& file, const TableLayout& table);
 
 // The pages outside `changed` whose bytes differ between the two files, and
 // whether the files have the same number of pages.
-std::vector<std::uint32_t> unexpectedlyChangedPages(const PageFile& before, const PageFile& after,
+std::vector<std::uint32_t> unexpectedlyChangedPages(const JetPageFile& before,
+                                                    const JetPageFile& after,
                                                     const std::set<std::uint32_t>& changed);
 
 }  // namespace dbengine::jet

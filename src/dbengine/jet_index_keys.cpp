@@ -2,6 +2,7 @@
 
 #include "jet_sort_key.h"
 #include "jet_text.h"
+#include "jet_text_encode.h"
 
 namespace dbengine::jet {
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "jet_page_file.h"
+#include "jet_format.h"
+#include "jet_page_layout.h"
 
 namespace dbengine::jet {
 
-constexpr std::uint8_t kPageIndexNode = 0x03;
-constexpr std::uint8_t kPageIndexLeaf = 0x04;
 // A leaf entry ends with the row it names (3-byte page, big endian, and
 // row number); a node entry also with its child page (4 bytes, big endian).
 constexpr std::size_t kEntryRowIdSize = 4;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jet_index_page.h"
-#include "jet_page_file.h"
+#include "jet_page_layout.h"
 
 namespace dbengine::jet {
 

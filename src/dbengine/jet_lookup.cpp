@@ -1,13 +1,12 @@
 #include "jet_lookup.h"
 
-#include <mdbtools.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 
 #include "errors.h"
+#include "jet_format.h"
 #include "names.h"
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
@@ -27,17 +26,17 @@ enum class KeyKind { Text, Whole, Fraction, Single };
 
 KeyKind keyKind(int columnType) {
     switch (columnType) {
-        case MDB_BOOL:
-        case MDB_BYTE:
-        case MDB_INT:
-        case MDB_LONGINT:
-        case MDB_COMPLEX:
+        case kColBool:
+        case kColByte:
+        case kColInt:
+        case kColLong:
+        case kColComplex:
             return KeyKind::Whole;
-        case MDB_FLOAT:
+        case kColFloat:
             return KeyKind::Single;
-        case MDB_MONEY:
-        case MDB_DOUBLE:
-        case MDB_NUMERIC:
+        case kColMoney:
+        case kColDouble:
+        case kColNumeric:
             return KeyKind::Fraction;
         default:
             // Text, and the kinds no application index uses (dates, GUIDs).

@@ -7,6 +7,7 @@
 #include "jet_index_keys.h"
 #include "jet_index_tree.h"
 #include "jet_text.h"
+#include "jet_text_encode.h"
 
 namespace dbengine::jet {
 
@@ -16,18 +17,18 @@ constexpr std::size_t kMaxRowsPerPage = 256;  // row numbers are one byte
 
 class Planner {
   public:
-    Planner(const PageFile& file, const TableLayout& table) : file_(file), table_(table) {}
+    Planner(const JetPageFile& file, const TableLayout& table) : file_(file), table_(table) {}
 
     Page& page(std::uint32_t n) {
         auto it = pages_.find(n);
         if (it == pages_.end())
-            it = pages_.emplace(n, file_.read(n)).first;
+            it = pages_.emplace(n, readPage(file_, n)).first;
         return it->second;
     }
     std::map<std::uint32_t, Page> changed() {
         std::map<std::uint32_t, Page> out;
         for (auto& [n, p] : pages_) {
-            if (p != file_.read(n))
+            if (p != readPage(file_, n))
                 out.emplace(n, std::move(p));
         }
         return out;
@@ -40,11 +41,11 @@ class Planner {
     }
 
     std::vector<Slot> slots(std::uint32_t n) {
-        const auto s = rowSlots(file_.layout(), page(n));
+        const auto s = rowSlots(layoutOf(file_), page(n));
         if (!s || !isDataPageOf(page(n), table_.definitionPage))
             refuse(kErrCorrupt, "data page " + std::to_string(n) + " is not laid out as expected.");
         const int lowest = s->empty() ? static_cast<int>(page(n).size()) : s->back().start;
-        if (get16(page(n).data() + 2) != lowest - directoryEnd(file_.layout(), s->size())) {
+        if (get16(page(n).data() + 2) != lowest - directoryEnd(layoutOf(file_), s->size())) {
             refuse(kErrCorrupt, "the free space noted on data page " + std::to_string(n) +
                                     " does not match its rows.");
         }
@@ -65,7 +66,7 @@ class Planner {
             std::memset(p.data() + lowest, 0, static_cast<std::size_t>(-delta));
         const int start = s[r].start - delta;
         std::memcpy(p.data() + start, bytes.data(), bytes.size());
-        const int dir = file_.layout().rowCountAt + 2;
+        const int dir = layoutOf(file_).rowCountAt + 2;
         put16(p.data() + dir + 2 * r, static_cast<unsigned>(start) | flags);
         for (std::size_t i = r + 1; i < s.size(); ++i)
             put16(p.data() + dir + 2 * i, static_cast<unsigned>(s[i].start - delta) | s[i].flags);
@@ -79,9 +80,9 @@ class Planner {
         const int lowest = s.empty() ? static_cast<int>(p.size()) : s.back().start;
         const int start = lowest - static_cast<int>(bytes.size());
         std::memcpy(p.data() + start, bytes.data(), bytes.size());
-        const int dir = file_.layout().rowCountAt + 2;
+        const int dir = layoutOf(file_).rowCountAt + 2;
         put16(p.data() + dir + 2 * s.size(), static_cast<unsigned>(start) | flags);
-        put16(p.data() + file_.layout().rowCountAt, static_cast<unsigned>(s.size() + 1));
+        put16(p.data() + layoutOf(file_).rowCountAt, static_cast<unsigned>(s.size() + 1));
         put16(p.data() + 2,
               static_cast<unsigned>(freeSpace(n) - static_cast<int>(bytes.size()) - 2));
         return static_cast<std::uint8_t>(s.size());
@@ -92,10 +93,10 @@ class Planner {
         for (std::uint32_t n = 1; n < file_.pageCount(); ++n) {
             if (n == except1 || n == except2)
                 continue;
-            const Page& p = pages_.count(n) ? pages_.at(n) : file_.read(n);
+            const Page& p = pages_.count(n) ? pages_.at(n) : readPage(file_, n);
             if (!isDataPageOf(p, table_.definitionPage))
                 continue;
-            const auto s = rowSlots(file_.layout(), p);
+            const auto s = rowSlots(layoutOf(file_), p);
             if (s && s->size() < kMaxRowsPerPage &&
                 get16(p.data() + 2) >= static_cast<int>(size) + 2) {
                 slots(n);  // checks its free-space field
@@ -108,7 +109,7 @@ class Planner {
     }
 
   private:
-    const PageFile& file_;
+    const JetPageFile& file_;
     const TableLayout& table_;
     std::map<std::uint32_t, Page> pages_;
 };
@@ -128,7 +129,8 @@ std::string storedField(Planner& plan, const PageLayout& layout, const LayoutCol
                 plan.refuse(kErrDataTypeMismatch,
                             "the text for " + name + " holds a control character.");
         }
-        const auto bytes = layout.jet3 ? jet3FromText(*units) : jet4FromText(*units);
+        const auto bytes =
+            layout.jet3 ? jet3FromText(*units, layout.codePage) : jet4FromText(*units);
         if (!bytes)
             plan.refuse(kErrDataTypeMismatch,
                         "the text for " + name + " holds a character this file cannot store.");
@@ -196,9 +198,9 @@ std::string describeKeyProblem(const RowKey& key, const RealIndex& index) {
     }
 }
 
-void updateIndex(Planner& plan, const PageFile& file, const RealIndex& index,
+void updateIndex(Planner& plan, const JetPageFile& file, const RealIndex& index,
                  const std::string& rowId, const std::string& newKey) {
-    const PageLayout& layout = file.layout();
+    const PageLayout& layout = layoutOf(file);
     std::vector<std::string> problems;
     std::vector<Leaf> leaves = indexLeaves(
         layout, [&](std::uint32_t n) { return plan.page(n); }, file.pageCount(), index.rootPage,
@@ -269,23 +271,23 @@ void updateIndex(Planner& plan, const PageFile& file, const RealIndex& index,
 
 }  // namespace
 
-RowId homeOfRow(const PageFile& file, const TableLayout& table, std::uint32_t page,
+RowId homeOfRow(const JetPageFile& file, const TableLayout& table, std::uint32_t page,
                 std::uint16_t row) {
-    const PageLayout& layout = file.layout();
-    const Page p = file.read(page);
+    const PageLayout& layout = layoutOf(file);
+    const Page p = readPage(file, page);
     const auto s = rowSlots(layout, p);
     if (s && isDataPageOf(p, table.definitionPage) && row < s->size() &&
-        ((*s)[row].flags & (kRowDeleted | kRowMoved)) == 0) {
+        ((*s)[row].flags & (kRowDeleted | kRowOverflow)) == 0) {
         return {page, static_cast<std::uint8_t>(row)};
     }
     for (std::uint32_t n = 1; n < file.pageCount(); ++n) {
-        const Page q = file.read(n);
+        const Page q = readPage(file, n);
         if (!isDataPageOf(q, table.definitionPage))
             continue;
         const auto qs = rowSlots(layout, q);
         for (std::size_t r = 0; qs && r < qs->size(); ++r) {
             const Slot& slot = (*qs)[r];
-            if ((slot.flags & kRowMoved) && !(slot.flags & kRowDeleted) && slot.size >= 4 &&
+            if ((slot.flags & kRowOverflow) && !(slot.flags & kRowDeleted) && slot.size >= 4 &&
                 movedTo(q, slot) == RowId{page, static_cast<std::uint8_t>(row)}) {
                 return {n, static_cast<std::uint8_t>(r)};
             }
@@ -295,15 +297,15 @@ RowId homeOfRow(const PageFile& file, const TableLayout& table, std::uint32_t pa
                                 " is no longer in " + quoted(file.path()) + ".");
 }
 
-std::map<std::uint32_t, Page> planRowUpdate(const PageFile& file, const TableLayout& table,
+std::map<std::uint32_t, Page> planRowUpdate(const JetPageFile& file, const TableLayout& table,
                                             RowId home, const std::vector<FieldChange>& changes) {
-    const PageLayout& layout = file.layout();
+    const PageLayout& layout = layoutOf(file);
     Planner plan(file, table);
     std::vector<Slot> homeSlots = plan.slots(home.page);
     if (home.row >= homeSlots.size() || (homeSlots[home.row].flags & kRowDeleted))
         fail(kErrRecordDeleted, "The current record of the table " + quoted(table.name) +
                                     " is no longer in " + quoted(file.path()) + ".");
-    const bool moved = (homeSlots[home.row].flags & kRowMoved) != 0;
+    const bool moved = (homeSlots[home.row].flags & kRowOverflow) != 0;
     RowId data = home;
     if (moved) {
         const Page& hp = plan.page(home.page);
@@ -366,7 +368,7 @@ std::map<std::uint32_t, Page> planRowUpdate(const PageFile& file, const TableLay
         const std::string pointer{static_cast<char>(row), static_cast<char>(target & 0xFF),
                                   static_cast<char>((target >> 8) & 0xFF),
                                   static_cast<char>((target >> 16) & 0xFF)};
-        plan.replaceRow(home.page, home.row, pointer, kRowMoved);
+        plan.replaceRow(home.page, home.row, pointer, kRowOverflow);
     }
     return plan.changed();
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dbengine.h"
-#include "jet_page_file.h"
+#include "jet_page_layout.h"
 #include "jet_rows.h"
 #include "jet_table_layout.h"
 
@@ -27,10 +27,10 @@ struct FieldChange {
 // The place in the directory that index entries name for the row whose data
 // lies at (page, row): the row itself, or the pointer to it after a move.
 // 3167 when there is no such live row.
-RowId homeOfRow(const PageFile& file, const TableLayout& table, std::uint32_t page,
+RowId homeOfRow(const JetPageFile& file, const TableLayout& table, std::uint32_t page,
                 std::uint16_t row);
 
-std::map<std::uint32_t, Page> planRowUpdate(const PageFile& file, const TableLayout& table,
+std::map<std::uint32_t, Page> planRowUpdate(const JetPageFile& file, const TableLayout& table,
                                             RowId home, const std::vector<FieldChange>& changes);
 
 }  // namespace dbengine::jet

@@ -10,7 +10,6 @@
 
 #include "errors.h"
 #include "jet_file.h"
-#include "jet_header.h"
 #include "jet_index_check.h"
 
 namespace dbengine::jet {
@@ -114,26 +113,25 @@ void writeCopy(int original, const std::string& path, const std::string& copy,
     }
 }
 
-std::vector<std::string> checkCopy(const PageFile& original, const std::string& copyPath,
+std::vector<std::string> checkCopy(const JetPageFile& original, const std::string& copyPath,
                                    const std::string& tableName,
                                    const std::map<std::uint32_t, Page>& pages) {
     std::vector<std::string> problems;
     try {
-        const PageFile copy(copyPath);
+        JetFile copyReader(copyPath);
+        const JetPageFile& copy = copyReader.pages();
         std::set<std::uint32_t> changed;
         for (const auto& [n, page] : pages) {
             changed.insert(n);
-            if (copy.read(n) != page)
+            if (readPage(copy, n) != page)
                 problems.push_back("page " + std::to_string(n) + " reads back differently");
         }
         for (std::uint32_t n : unexpectedlyChangedPages(original, copy, changed))
             problems.push_back("page " + std::to_string(n) + " changed unexpectedly");
-        const TableLayout table =
-            readTableLayout(copy, tableDefinitionPage(copy, tableName), tableName);
+        const TableLayout table = readTableLayout(copyReader, tableName);
         for (auto& p : checkTableIndexes(copy, table)) problems.push_back(std::move(p));
         // The engine's own reader reads every row of the changed table.
-        JetFile reader(copyPath);
-        JetTable rows(reader, tableName);
+        JetTable rows(copyReader, tableName);
         std::vector<std::size_t> all(rows.columns().size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
         rows.scan(all, [](const RowRef&, const std::vector<Value>&) {});
@@ -166,14 +164,10 @@ void updateJetRow(const std::string& path, const std::string& tableName, std::ui
                   std::uint16_t dataRow, const std::vector<FieldChange>& changes,
                   const WriteHooks& hooks) {
     const Fd held(openExclusively(path));
-    const PageFile original(path);
-    if (encryptedPages(original.layout(), original.read(0))) {
-        fail(kErrEncrypted, "The database " + quoted(path) +
-                                " is encrypted; this engine does not change encrypted files, and "
-                                "nothing was changed.");
-    }
-    const TableLayout table =
-        readTableLayout(original, tableDefinitionPage(original, tableName), tableName);
+    // Opening refuses encrypted and password-protected files.
+    JetFile reader(path);
+    const JetPageFile& original = reader.pages();
+    const TableLayout table = readTableLayout(reader, tableName);
     const RowId home = homeOfRow(original, table, dataPage, dataRow);
     const auto pages = planRowUpdate(original, table, home, changes);
     if (pages.empty())

@@ -17,7 +17,7 @@ bool tableHasVariableColumns(const TableLayout& table) {
     return false;
 }
 
-[[noreturn]] void damagedRows(const PageFile& file, const TableLayout& table, std::uint32_t page,
+[[noreturn]] void damagedRows(const JetPageFile& file, const TableLayout& table, std::uint32_t page,
                               const std::string& what) {
     fail(kErrCorrupt, "The Jet database " + quoted(file.path()) + " is damaged: " + what +
                           " (table " + quoted(table.name) + ", page " + std::to_string(page) +
@@ -57,11 +57,11 @@ RowId movedTo(const Page& page, const Slot& slot) {
     return {static_cast<std::uint32_t>(p[1] | (p[2] << 8) | (p[3] << 16)), p[0]};
 }
 
-void forEachLiveRow(const PageFile& file, const TableLayout& table,
+void forEachLiveRow(const JetPageFile& file, const TableLayout& table,
                     const std::function<bool(const RowId&, const std::string&)>& visit) {
-    const PageLayout& layout = file.layout();
+    const PageLayout& layout = layoutOf(file);
     for (std::uint32_t n = 1; n < file.pageCount(); ++n) {
-        const Page page = file.read(n);
+        const Page page = readPage(file, n);
         if (!isDataPageOf(page, table.definitionPage))
             continue;
         const auto slots = rowSlots(layout, page);
@@ -73,13 +73,13 @@ void forEachLiveRow(const PageFile& file, const TableLayout& table,
                 continue;
             Page held;
             const Page* at = &page;
-            for (int hop = 0; slot.flags & kRowMoved; ++hop) {
+            for (int hop = 0; slot.flags & kRowOverflow; ++hop) {
                 if (hop == kMaxMoveHops || slot.size < 4)
                     damagedRows(file, table, n, "a broken pointer to a moved row");
                 const RowId target = movedTo(*at, slot);
                 if (target.page == 0 || target.page >= file.pageCount())
                     damagedRows(file, table, n, "a pointer to a moved row leads outside the file");
-                held = file.read(target.page);
+                held = readPage(file, target.page);
                 at = &held;
                 const auto there = rowSlots(layout, held);
                 if (!isDataPageOf(held, table.definitionPage) || !there ||
@@ -235,7 +235,11 @@ Value fieldValue(const PageLayout& layout, const RowFields& f, const LayoutColum
                 return std::int64_t{static_cast<std::int32_t>(get32(p))};
             break;
         case kTypeText:
-            return layout.jet3 ? textFromJet3(bytes) : textFromJet4(bytes);
+            if (!layout.jet3)
+                return jet4Text(p, bytes.size());
+            // Text in a code page without a table here: no character of it
+            // is plain, so no key is ever encoded from it.
+            return codePageText(p, bytes.size(), layout.codePage).value_or("\xEF\xBF\xBD");
         default:
             break;
     }

@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "dbengine.h"
-#include "jet_page_file.h"
+#include "jet_format.h"
+#include "jet_page_layout.h"
 #include "jet_table_layout.h"
 
 namespace dbengine::jet {
 
-constexpr std::uint16_t kRowOffsetMask = 0x1fff;
-// A deleted row; also the data of a moved row, which only its pointer reaches.
-constexpr std::uint16_t kRowDeleted = 0x8000;
-// A 4-byte pointer (row number, 3-byte page number) to where the row lives.
-constexpr std::uint16_t kRowMoved = 0x4000;
-constexpr std::uint8_t kPageData = 0x01;
+// kRowOverflow marks a 4-byte pointer (row number, 3-byte page number) to
+// where the row lives; the data there carries kRowDeleted, so that only the
+// pointer reaches it.
 
 struct RowId {
     std::uint32_t page = 0;
@@ -50,7 +48,7 @@ RowId movedTo(const Page& page, const Slot& slot);
 // home is the row's place in the directory that index entries name, bytes
 // its data (after a move, from the page it moved to). Stops when visit
 // returns false. 3049 for a broken directory or pointer.
-void forEachLiveRow(const PageFile& file, const TableLayout& table,
+void forEachLiveRow(const JetPageFile& file, const TableLayout& table,
                     const std::function<bool(const RowId&, const std::string&)>& visit);
 
 // One row taken apart: the stored column count, each variable column's

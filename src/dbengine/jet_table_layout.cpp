@@ -2,7 +2,7 @@
 
 #include "dbengine.h"
 #include "errors.h"
-#include "jet_rows.h"
+#include "jet_file.h"
 #include "jet_text.h"
 #include "names.h"
 
@@ -18,7 +18,7 @@ constexpr int kKeySlots = 10;
 // number at offset 4, its data from offset 8).
 class DefinitionCursor {
   public:
-    DefinitionCursor(const PageFile& file, std::uint32_t page, const std::string& table)
+    DefinitionCursor(const JetPageFile& file, std::uint32_t page, const std::string& table)
         : file_(file), table_(table) {
         load(page);
     }
@@ -56,16 +56,23 @@ class DefinitionCursor {
     void load(std::uint32_t page) {
         if (page == 0 || page >= file_.pageCount() || ++pages_ > 64)
             damaged("goes on outside the file");
-        page_ = file_.read(page);
+        page_ = readPage(file_, page);
         if (page_[0] != 0x02)
             damaged("goes on to a page of another kind");
     }
-    const PageFile& file_;
+    const JetPageFile& file_;
     const std::string& table_;
     Page page_;
     std::size_t pos_ = 0;
     int pages_ = 0;
 };
+
+std::string nameText(const JetPageFile& file, const std::string& raw) {
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    if (!file.jet3())
+        return jet4Text(p, raw.size());
+    return codePageText(p, raw.size(), file.header().codePage).value_or(raw);
+}
 
 }  // namespace
 
@@ -85,8 +92,8 @@ const LayoutColumn* TableLayout::columnNamed(const std::string& wanted) const {
     return nullptr;
 }
 
-TableLayout readTableLayout(const PageFile& file, std::uint32_t page, const std::string& name) {
-    const bool jet3 = file.layout().jet3;
+TableLayout readTableLayout(const JetPageFile& file, std::uint32_t page, const std::string& name) {
+    const bool jet3 = layoutOf(file).jet3;
     TableLayout t;
     t.name = name;
     t.definitionPage = page;
@@ -126,7 +133,7 @@ TableLayout readTableLayout(const PageFile& file, std::uint32_t page, const std:
     }
     for (auto& c : t.columns) {
         const std::string raw = jet3 ? in.bytes(in.byte()) : in.bytes(in.word());
-        c.name = jet3 ? textFromJet3(raw) : textFromJet4(raw);
+        c.name = nameText(file, raw);
     }
     t.indexes.resize(realCount);
     for (auto& index : t.indexes) {
@@ -155,41 +162,14 @@ TableLayout readTableLayout(const PageFile& file, std::uint32_t page, const std:
     for (std::uint32_t real : realOf) {
         const std::string raw = jet3 ? in.bytes(in.byte()) : in.bytes(in.word());
         if (real < t.indexes.size() && t.indexes[real].name.empty())
-            t.indexes[real].name = jet3 ? textFromJet3(raw) : textFromJet4(raw);
+            t.indexes[real].name = nameText(file, raw);
     }
     return t;
 }
 
-std::uint32_t tableDefinitionPage(const PageFile& file, const std::string& name) {
-    constexpr std::uint32_t kCatalogPage = 2;
-    constexpr std::int64_t kTableType = 1;
-    const TableLayout catalog = readTableLayout(file, kCatalogPage, "MSysObjects");
-    const LayoutColumn* id = catalog.columnNamed("Id");
-    const LayoutColumn* objectName = catalog.columnNamed("Name");
-    const LayoutColumn* type = catalog.columnNamed("Type");
-    if (id == nullptr || objectName == nullptr || type == nullptr) {
-        fail(kErrCorrupt, "The Jet database " + quoted(file.path()) +
-                              " is damaged: its catalogue of tables lacks a column.");
-    }
-    std::uint32_t found = 0;
-    forEachLiveRow(file, catalog, [&](const RowId&, const std::string& row) {
-        const Value n = columnValue(file.layout(), catalog, row, *objectName);
-        const Value k = columnValue(file.layout(), catalog, row, *type);
-        const Value p = columnValue(file.layout(), catalog, row, *id);
-        const auto* text = std::get_if<std::string>(&n);
-        const auto* kind = std::get_if<std::int64_t>(&k);
-        const auto* pg = std::get_if<std::int64_t>(&p);
-        if (text && kind && pg && (*kind & 0x7F) == kTableType && equalsNoCase(*text, name) &&
-            found == 0) {
-            found = static_cast<std::uint32_t>(*pg & 0x00FFFFFF);
-        }
-        return true;
-    });
-    if (found == 0 || found >= file.pageCount()) {
-        fail(kErrObjectNotFound,
-             "The table " + quoted(name) + " does not exist in " + quoted(file.path()) + ".");
-    }
-    return found;
+TableLayout readTableLayout(JetFile& file, const std::string& name) {
+    const JetTable table(file, name);
+    return readTableLayout(file.pages(), table.definitionPage(), table.name());
 }
 
 }  // namespace dbengine::jet

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jet_page_file.h"
+#include "jet_page_layout.h"
 
 namespace dbengine::jet {
 
@@ -57,10 +57,11 @@ struct TableLayout {
 
 // Reads the definition starting on `page`; 3049 when it is not a sound
 // table definition.
-TableLayout readTableLayout(const PageFile& file, std::uint32_t page, const std::string& name);
+TableLayout readTableLayout(const JetPageFile& file, std::uint32_t page, const std::string& name);
 
-// The definition page of the named table, from the catalogue (MSysObjects,
-// page 2); 3078 when there is none.
-std::uint32_t tableDefinitionPage(const PageFile& file, const std::string& name);
+class JetFile;
+
+// The layout of the named table of an open file; 3078 when there is none.
+TableLayout readTableLayout(JetFile& file, const std::string& name);
 
 }  // namespace dbengine::jet

@@ -1,126 +1,109 @@
 #include "jet_text.h"
 
+#include "jet_code_pages.h"
+
 namespace dbengine::jet {
 
 namespace {
 
-// Code page 1252 in 0x80..0x9F (0 where the code page has no character).
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char16_t c) {
+void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
         out.push_back(static_cast<char>(0xC0 | (c >> 6)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
+    } else if (c < 0x10000) {
         out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 
+// Joins UTF-16 code units into code points as they come.
+class Utf16Writer {
+  public:
+    explicit Utf16Writer(std::string& out) : out_(out) {}
+    void unit(char16_t u) {
+        if (u >= 0xDC00 && u <= 0xDFFF && high_ != 0) {
+            appendUtf8(out_, 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
+                                 (static_cast<char32_t>(u) - 0xDC00));
+            high_ = 0;
+            return;
+        }
+        flush();
+        if (u >= 0xD800 && u <= 0xDBFF)
+            high_ = u;
+        else
+            appendUtf8(out_, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : char32_t{u});
+    }
+    void flush() {
+        if (high_ != 0)
+            appendUtf8(out_, kReplacement);
+        high_ = 0;
+    }
+
+  private:
+    std::string& out_;
+    char16_t high_ = 0;
+};
+
 }  // namespace
 
-std::string textFromJet3(const std::string& raw) {
+std::string jet4Text(const unsigned char* bytes, std::size_t n) {
     std::string out;
-    for (unsigned char b : raw) {
-        char16_t c = b;
-        if (b >= 0x80 && b < 0xA0)
-            c = kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : u'?';
-        appendUtf8(out, c);
-    }
-    return out;
-}
-
-std::string textFromJet4(const std::string& raw) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
-    const std::size_t n = raw.size();
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        bool compressed = true;
-        for (std::size_t i = 2; i < n;) {
-            if (p[i] == 0) {
-                compressed = !compressed;
-                ++i;
-            } else if (compressed) {
-                appendUtf8(out, p[i++]);
-            } else if (i + 1 < n) {
-                appendUtf8(out, static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
-                i += 2;
-            } else {
-                break;
-            }
-        }
+    out.reserve(n);
+    Utf16Writer writer(out);
+    const bool compressed = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (!compressed) {
+        for (std::size_t i = 0; i + 1 < n; i += 2)
+            writer.unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        writer.flush();
+        if (n % 2 != 0)
+            appendUtf8(out, kReplacement);
         return out;
     }
-    for (std::size_t i = 0; i + 1 < n; i += 2)
-        appendUtf8(out, static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
-    return out;
-}
-
-std::optional<std::u16string> utf16FromUtf8(const std::string& text) {
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned b = p[i];
-        unsigned c = 0;
-        std::size_t len = 0;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
+    bool oneByte = true;
+    std::size_t i = 2;
+    while (i < n) {
+        if (bytes[i] == 0) {
+            oneByte = !oneByte;
+            ++i;
+        } else if (oneByte) {
+            writer.unit(bytes[i]);
+            ++i;
+        } else if (i + 1 < n) {
+            writer.unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+            i += 2;
         } else {
-            return std::nullopt;
+            writer.flush();
+            appendUtf8(out, kReplacement);
+            ++i;
         }
-        if (i + len > n)
-            return std::nullopt;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 2 && c < 0x80) || (len == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))))
-            return std::nullopt;
-        out.push_back(static_cast<char16_t>(c));
-        i += len;
     }
+    writer.flush();
     return out;
 }
 
-std::optional<std::string> jet3FromText(const std::u16string& text) {
+std::optional<std::string> codePageText(const unsigned char* bytes, std::size_t n,
+                                        unsigned codePage) {
     std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.push_back(static_cast<char>(c));
+    out.reserve(n);
+    const char16_t* upper = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bytes[i] < 0x80) {
+            out.push_back(static_cast<char>(bytes[i]));
             continue;
         }
-        int found = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] != 0 && kCp1252High[i] == c)
-                found = i;
-        }
-        if (found < 0)
+        if (upper == nullptr && (upper = codePageUpperHalf(codePage)) == nullptr)
             return std::nullopt;
-        out.push_back(static_cast<char>(0x80 + found));
-    }
-    return out;
-}
-
-std::string jet4FromText(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
+        appendUtf8(out, upper[bytes[i] - 0x80]);
     }
     return out;
 }

@@ -1,24 +1,23 @@
 #pragma once
-// Text as Jet stores it and as the engine hands it out (UTF-8): Jet 3 keeps
-// one byte a character in Windows code page 1252, Jet 4 two (UCS-2), or one
-// in its compressed form (FF FE, then runs of one-byte and two-byte
-// characters switched by a zero byte).
+// Text as Jet files store it, turned into UTF-8: Jet 4 keeps UCS-2
+// (UTF-16LE), either plain or in its compressed form; Jet 3 keeps one byte a
+// character in the database's code page.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace dbengine::jet {
 
-std::string textFromJet3(const std::string& raw);
-std::string textFromJet4(const std::string& raw);
+// Jet 4 text. The compressed form starts with FF FE; after it each byte is
+// one character below U+0100, until a zero byte switches to two-byte
+// characters (and the next zero byte back). Unpaired surrogates and an odd
+// last byte become U+FFFD.
+std::string jet4Text(const unsigned char* bytes, std::size_t n);
 
-// The characters of a UTF-8 text (BMP only); nullopt when it is not valid
-// UTF-8 or holds a character beyond the BMP.
-std::optional<std::u16string> utf16FromUtf8(const std::string& text);
-
-// The stored form of a text; nullopt when a character cannot be stored
-// (Jet 3: outside code page 1252).
-std::optional<std::string> jet3FromText(const std::u16string& text);
-std::string jet4FromText(const std::u16string& text);
+// Jet 3 text in the given code page; nothing when it holds a byte above
+// 0x7F and the code page is one this engine has no table for.
+std::optional<std::string> codePageText(const unsigned char* bytes, std::size_t n,
+                                        unsigned codePage);
 
 }  // namespace dbengine::jet

@@ -29,21 +29,21 @@ struct Tally {
 };
 
 void checkFile(const fs::path& path, Tally& tally) {
-    const PageFile file(path.string());
     dbengine::jet::JetFile reader(path.string());
+    const JetPageFile& file = reader.pages();
     for (const std::string& name : reader.tableNames()) {
-        const TableLayout table = readTableLayout(file, tableDefinitionPage(file, name), name);
+        const TableLayout table = readTableLayout(reader, name);
         std::map<std::string, RowFields> rows;
         forEachLiveRow(file, table, [&](const RowId& id, const std::string& bytes) {
-            auto fields = splitRow(file.layout(), table, bytes);
+            auto fields = splitRow(layoutOf(file), table, bytes);
             EXPECT_TRUE(fields) << path << " " << name;
             if (!fields)
                 return true;
             // Joined again, the row splits into the same fields (some
             // writers leave slack before the offset table; joined rows have none).
-            const auto again = joinRow(file.layout(), *fields);
+            const auto again = joinRow(layoutOf(file), *fields);
             if (again) {
-                const auto resplit = splitRow(file.layout(), table, *again);
+                const auto resplit = splitRow(layoutOf(file), table, *again);
                 EXPECT_TRUE(resplit && resplit->fixedPart == fields->fixedPart &&
                             resplit->variable == fields->variable &&
                             resplit->nullMask == fields->nullMask)
@@ -56,15 +56,15 @@ void checkFile(const fs::path& path, Tally& tally) {
         for (const RealIndex& index : table.indexes) {
             std::vector<std::string> problems;
             const auto leaves = indexLeaves(
-                file.layout(), [&](std::uint32_t n) { return file.read(n); }, file.pageCount(),
-                index.rootPage, problems);
+                layoutOf(file), [&](std::uint32_t n) { return readPage(file, n); },
+                file.pageCount(), index.rootPage, problems);
             EXPECT_EQ(problems, std::vector<std::string>{}) << path << " " << name;
             for (const Leaf& leaf : leaves) {
                 for (const std::string& e : leaf.content.entries) {
                     const auto row = rows.find(e.substr(e.size() - kEntryRowIdSize));
                     if (row == rows.end())
                         continue;
-                    const RowKey key = rowKey(file.layout(), table, index, row->second);
+                    const RowKey key = rowKey(layoutOf(file), table, index, row->second);
                     if (key.problem != KeyProblem::None)
                         continue;
                     ++tally.compared;
@@ -88,7 +88,7 @@ TEST(JetKeyEncoder, StoredEntriesAreReEncodedByteForByte) {
             if (e.path().extension() != ".mdb")
                 continue;
             SCOPED_TRACE(e.path().filename().string());
-            const bool jet3 = PageFile(e.path().string()).layout().jet3;
+            const bool jet3 = JetPageFile(e.path().string()).jet3();
             checkFile(e.path(), byVersion[jet3]);
         }
     }

@@ -16,6 +16,7 @@
 
 #include "db_test_util.h"
 #include "dbengine/dbengine.h"
+#include "dbengine/jet_file.h"
 #include "dbengine/jet_header.h"
 #include "dbengine/jet_index_check.h"
 #include "dbengine/jet_row_writer.h"
@@ -58,9 +59,8 @@ std::vector<std::string> only(const std::vector<std::string>& a,
 }
 
 std::vector<std::string> indexProblems(const fs::path& file, const std::string& table) {
-    const jet::PageFile f(file.string());
-    return jet::checkTableIndexes(
-        f, jet::readTableLayout(f, jet::tableDefinitionPage(f, table), table));
+    jet::JetFile f(file.string());
+    return jet::checkTableIndexes(f.pages(), jet::readTableLayout(f, table));
 }
 
 std::size_t filesIn(const fs::path& dir) {
@@ -212,17 +212,15 @@ TEST(JetWriter, RefusalsLeaveTheFileByteIdenticalAndNoCopyBehind) {
         {"encrypted file",
          [](const fs::path& f) {
              std::string bytes = dbtest::fileBytes(f);
-             jet::Page header(bytes.begin(), bytes.begin() + 4096);
-             const auto layout = jet::PageLayout::forVersion(false);
-             header = jet::unmaskedHeader(layout, header);
-             header[0x3e] = 0x5a;
-             header = jet::unmaskedHeader(layout, header);
-             std::copy(header.begin(), header.end(), bytes.begin());
+             auto* header = reinterpret_cast<unsigned char*>(bytes.data());
+             jet::toggleHeaderMask(header, false);
+             header[0x3e] = 0x5a;  // a database key: the pages are encrypted
+             jet::toggleHeaderMask(header, false);
              skvtest::writeFile(f, bytes);
          },
          {"Dade County", "FL"},
          {name("Miami Dade County")},
-         3031,
+         3251,
          "encrypted"},
         {"text longer than the field",
          nullptr,
@@ -248,14 +246,6 @@ TEST(JetWriter, RefusalsLeaveTheFileByteIdenticalAndNoCopyBehind) {
         const std::string before = dbtest::fileBytes(file);
         const std::size_t files = filesIn(dir.path());
         const auto raised = raisedBy([&] {
-            // The engine's reader refuses an encrypted file on opening: the
-            // writer is asked directly (row 0 of page 37 is "Dade County" FL).
-            if (std::string(c.label) == "encrypted file") {
-                std::vector<jet::FieldChange> changes;
-                for (const auto& [column, value] : c.values) changes.push_back({column, value});
-                jet::updateJetRow(file.string(), "counties", 37, 0, changes);
-                return;
-            }
             auto db = DBEngine::instance().openDatabase(file.string(), false, false);
             auto rs = db->openRecordset("counties");
             rs->setIndex("primarykey");
@@ -284,7 +274,6 @@ TEST(JetWriter, ACrashBeforeTheRenameLeavesTheOriginalIntact) {
         jet::WriteHooks hooks;
         hooks.beforeReplace = [](const std::string&) { ::raise(SIGKILL); };
         try {
-            const jet::PageFile f(file.string());
             jet::updateJetRow(file.string(), "counties", 37, 0,
                               {{"name", Value{std::string("Miami Dade County")}}}, hooks);
         } catch (...) {

@@ -13,8 +13,7 @@ mkdir -p "$work/corpus" "$work/crashes"
 
 sources=("$repo"/src/dbengine/*.cpp "$repo"/src/runtime/*.cpp "$repo/tools/fuzz/jet_reader_fuzz.cpp")
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$repo/src" $(pkg-config --cflags libmdb) "${sources[@]}" \
-  $(pkg-config --libs libmdb) -lsqlite3 -o "$work/jet_reader_fuzz"
+  -I"$repo/src" "${sources[@]}" -lsqlite3 -o "$work/jet_reader_fuzz"
 
 # Seeds: the smaller sample files (the fuzzer mutates whole files).
 for f in "$fixtures"/jet/*.mdb "$fixtures"/jet-samples/*.mdb; do
