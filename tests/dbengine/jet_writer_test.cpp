@@ -165,15 +165,80 @@ TEST(JetWriter, ARowThatOutgrowsItsPageMovesToAnotherPageOfTheTable) {
     EXPECT_EQ(dbengine::toInt16(rs->field("countyfips")), 25);
 }
 
+// A Jet 3 table written by Access itself: the first table with a
+// single-level index on one text column gets a longer text in a row.
 TEST(JetWriter, AJet3RowOfATableWithATextIndexTakesALongerText) {
     SKIP_WITHOUT(dbtest::jetSamplesDir());
     skvtest::TempDir dir;
-    const fs::path file = dir.path() / "compIndexTestV1997.mdb";
-    fs::copy_file(dbtest::jetSamplesDir() / "compIndexTestV1997.mdb", file);
+    const fs::path file = dir.path() / "testV1997.mdb";
+    fs::copy_file(dbtest::jetSamplesDir() / "testV1997.mdb", file);
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-    const auto exportBefore = exportLines(file, "Table1");
-    ASSERT_FALSE(exportBefore.empty());
-    GTEST_SKIP() << "not written yet: a Jet 3 sample table with a text index to change";
+    std::string table, index, column, oldText;
+    {
+        jet::JetFile reader(file.string());
+        for (const std::string& name : reader.tableNames()) {
+            if (!table.empty() || name.rfind("MSys", 0) == 0)
+                continue;
+            const jet::TableLayout layout = jet::readTableLayout(reader, name);
+            for (const jet::RealIndex& real : layout.indexes) {
+                const jet::LayoutColumn* c =
+                    real.keys.size() == 1 ? layout.column(real.keys[0].number) : nullptr;
+                if (c == nullptr || c->type != jet::kTypeText || !table.empty() ||
+                    jet::readPage(reader.pages(), real.rootPage)[0] != jet::kPageIndexLeaf)
+                    continue;
+                jet::forEachLiveRow(
+                    reader.pages(), layout, [&](const jet::RowId&, const std::string& row) {
+                        const Value v =
+                            jet::columnValue(jet::layoutOf(reader.pages()), layout, row, *c);
+                        const auto* t = std::get_if<std::string>(&v);
+                        if (t == nullptr || t->empty() || t->size() > 30 ||
+                            t->find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW"
+                                                 "XYZ0123456789 ") != std::string::npos)
+                            return true;
+                        table = name;
+                        index = real.name;
+                        column = c->name;
+                        oldText = *t;
+                        return false;
+                    });
+            }
+        }
+    }
+    ASSERT_FALSE(table.empty()) << "no Jet 3 table with a text index in the sample";
+    const std::string newText = oldText + " and a longer text";
+    const auto exportBefore = exportLines(file, table);
+    change(file, table, index, {oldText}, {{column, Value{newText}}});
+    EXPECT_EQ(indexProblems(file, table), std::vector<std::string>{});
+    const auto exportAfter = exportLines(file, table);
+    ASSERT_EQ(only(exportBefore, exportAfter).size(), 1u) << table;
+    ASSERT_EQ(only(exportAfter, exportBefore).size(), 1u) << table;
+    EXPECT_NE(only(exportAfter, exportBefore)[0].find(newText), std::string::npos);
+    auto db = DBEngine::instance().openDatabase(file.string(), false, true);
+    auto rs = db->openRecordset(table);
+    rs->setIndex(index);
+    rs->seek("=", {newText});
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(dbengine::toText(rs->field(column)), newText);
+}
+
+// Changes a county through the engine; what it raised.
+dbtest::Raised tryCounty(const fs::path& file, const std::vector<std::string>& keys,
+                         const std::vector<std::pair<std::string, Value>>& values) {
+    return raisedBy([&] {
+        auto db = DBEngine::instance().openDatabase(file.string(), false, false);
+        auto rs = db->openRecordset("counties");
+        rs->setIndex("primarykey");
+        rs->seek("=", keys);
+        rs->edit();
+        for (const auto& [column, value] : values) rs->setField(column, value);
+        rs->update();
+    });
+}
+
+std::string filler(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "County%04d", i);
+    return name;
 }
 
 struct Refusal {
@@ -222,6 +287,34 @@ TEST(JetWriter, RefusalsLeaveTheFileByteIdenticalAndNoCopyBehind) {
          {name("Miami Dade County")},
          3251,
          "encrypted"},
+        {"index leaf without room",
+         // Longer names fill the single leaf (189 bytes free, +39 a name).
+         [&](const fs::path& f) {
+             for (int i = 1; i <= 4; ++i) {
+                 const auto r = tryCounty(
+                     f, {filler(i), "ZZ"},
+                     {name((filler(i) + " of a long name to fill the leafxxxxxxxx").c_str())});
+                 ASSERT_EQ(r.number, 0) << r.description;
+             }
+         },
+         {"County0005", "ZZ"},
+         {name("County0005 of a long name to fill the leafxxxxxxxx")},
+         3251,
+         "no room"},
+        {"no data page with room",
+         // Longer tide stations move rows to page 40 until it is full.
+         [&](const fs::path& f) {
+             int i = 1;
+             while (i < 100 &&
+                    tryCounty(f, {filler(i), "ZZ"}, {{"tidestation", Value{std::string(50, 'k')}}})
+                            .number == 0)
+                 ++i;
+             ASSERT_LT(i, 100);
+         },
+         {"County0120", "ZZ"},
+         {{"tidestation", Value{std::string(50, 'k')}}},
+         3047,
+         "no other page"},
         {"text longer than the field",
          nullptr,
          {"Dade County", "FL"},
@@ -259,6 +352,30 @@ TEST(JetWriter, RefusalsLeaveTheFileByteIdenticalAndNoCopyBehind) {
         EXPECT_EQ(dbtest::fileBytes(file), before);
         EXPECT_EQ(filesIn(dir.path()), files);
     }
+}
+
+// The cities index has two leaves; "Town0098" ZZ is the first leaf's last
+// entry, of which the root holds a copy. Changing it would change the root.
+TEST(JetWriter, AChangedParentEntryIsRefusedAndAnEntryBesideItIsNot) {
+    SKIP_WITHOUT(dbtest::jetDir());
+    skvtest::TempDir dir;
+    const fs::path file = dir.path() / "places.mdb";
+    fs::copy_file(dbtest::jetDir() / "places.mdb", file);
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    const std::string before = dbtest::fileBytes(file);
+    const auto refused = raisedBy([&] {
+        change(file, "cities", "Primarykey", {"Town0098", "ZZ"},
+               {{"name", Value{std::string("Town0098B")}}});
+    });
+    EXPECT_EQ(refused.number, 3251) << refused.description;
+    EXPECT_NE(refused.description.find("parent"), std::string::npos) << refused.description;
+    EXPECT_EQ(dbtest::fileBytes(file), before);
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+    // Just after it, the new entry goes first into the tail leaf.
+    change(file, "cities", "Primarykey", {"Town0150", "ZZ"},
+           {{"name", Value{std::string("Town0098B")}}});
+    EXPECT_EQ(indexProblems(file, "cities"), std::vector<std::string>{});
+    EXPECT_EQ(changedPages(before, dbtest::fileBytes(file), 4096).count(26), 0u);
 }
 
 TEST(JetWriter, ACrashBeforeTheRenameLeavesTheOriginalIntact) {
