@@ -51,6 +51,32 @@ std::vector<std::string> exportLines(const fs::path& file, const std::string& ta
     return lines;
 }
 
+// The rows as the mdb-reader package from the npm registry reads them (one
+// JSON line each), sorted: a reader written without any of this engine's code.
+std::vector<std::string> mdbReaderLines(const fs::path& file, const std::string& table) {
+    const fs::path dir = fs::path(SKYVANE_SOURCE_DIR) / "tests" / "support" / "mdb_reader";
+    if (!fs::exists(dir / "node_modules" / "mdb-reader"))
+        ADD_FAILURE() << "mdb-reader is not installed in " << dir << " (run scripts/install-deps)";
+    const std::string cmd = "node '" + (dir / "read_table.mjs").string() + "' '" + file.string() +
+                            "' '" + table + "'";
+    std::vector<std::string> lines;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return lines;
+    std::string line;
+    for (int c; (c = std::fgetc(p)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    EXPECT_EQ(::pclose(p), 0) << cmd;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 std::vector<std::string> only(const std::vector<std::string>& a,
                               const std::vector<std::string>& b) {
     std::vector<std::string> out;
@@ -114,6 +140,8 @@ TEST(JetWriter, TheCountyIsCorrectedInPlaceOnTwoPagesAndReadsBackEverywhere) {
     const std::string before = dbtest::fileBytes(file);
     const auto exportBefore = exportLines(file, "counties");
     ASSERT_EQ(exportBefore.size(), 156u);
+    const auto secondBefore = mdbReaderLines(file, "counties");
+    ASSERT_EQ(secondBefore.size(), 155u);
 
     change(file, "counties", "primarykey", {"Dade County", "FL"},
            {{"name", Value{std::string("Miami Dade County")}}, {"countyfips", Value{86}}});
@@ -126,6 +154,13 @@ TEST(JetWriter, TheCountyIsCorrectedInPlaceOnTwoPagesAndReadsBackEverywhere) {
     ASSERT_EQ(only(exportAfter, exportBefore).size(), 1u);
     EXPECT_EQ(only(exportBefore, exportAfter)[0].rfind("\"Dade County\",\"FL\",25,", 0), 0u);
     EXPECT_EQ(only(exportAfter, exportBefore)[0].rfind("\"Miami Dade County\",\"FL\",86,", 0), 0u);
+    const auto secondAfter = mdbReaderLines(file, "counties");
+    ASSERT_EQ(only(secondBefore, secondAfter).size(), 1u);
+    ASSERT_EQ(only(secondAfter, secondBefore).size(), 1u);
+    EXPECT_EQ(only(secondAfter, secondBefore)[0].rfind(
+                  "{\"name\":\"Miami Dade County\",\"state\":\"FL\",\"countyfips\":86,", 0),
+              0u)
+        << only(secondAfter, secondBefore)[0];
     EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Miami Dade County", "FL"}, "countyfips"),
               86);
     EXPECT_EQ(seekNumber(file, "counties", "primarykey", {"Dade County", "FL"}, "countyfips"),
@@ -207,12 +242,17 @@ TEST(JetWriter, AJet3RowOfATableWithATextIndexTakesALongerText) {
     ASSERT_FALSE(table.empty()) << "no Jet 3 table with a text index in the sample";
     const std::string newText = oldText + " and a longer text";
     const auto exportBefore = exportLines(file, table);
+    const auto secondBefore = mdbReaderLines(file, table);
     change(file, table, index, {oldText}, {{column, Value{newText}}});
     EXPECT_EQ(indexProblems(file, table), std::vector<std::string>{});
     const auto exportAfter = exportLines(file, table);
     ASSERT_EQ(only(exportBefore, exportAfter).size(), 1u) << table;
     ASSERT_EQ(only(exportAfter, exportBefore).size(), 1u) << table;
     EXPECT_NE(only(exportAfter, exportBefore)[0].find(newText), std::string::npos);
+    const auto secondAfter = mdbReaderLines(file, table);
+    ASSERT_EQ(only(secondBefore, secondAfter).size(), 1u);
+    ASSERT_EQ(only(secondAfter, secondBefore).size(), 1u);
+    EXPECT_NE(only(secondAfter, secondBefore)[0].find(newText), std::string::npos);
     auto db = DBEngine::instance().openDatabase(file.string(), false, true);
     auto rs = db->openRecordset(table);
     rs->setIndex(index);
