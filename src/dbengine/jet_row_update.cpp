@@ -276,8 +276,9 @@ RowId homeOfRow(const JetPageFile& file, const TableLayout& table, std::uint32_t
     const PageLayout& layout = layoutOf(file);
     const Page p = readPage(file, page);
     const auto s = rowSlots(layout, p);
+    // A live row, or a live pointer to a moved one, is the home itself.
     if (s && isDataPageOf(p, table.definitionPage) && row < s->size() &&
-        ((*s)[row].flags & (kRowDeleted | kRowOverflow)) == 0) {
+        ((*s)[row].flags & kRowDeleted) == 0) {
         return {page, static_cast<std::uint8_t>(row)};
     }
     for (std::uint32_t n = 1; n < file.pageCount(); ++n) {

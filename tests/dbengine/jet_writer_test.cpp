@@ -57,8 +57,8 @@ std::vector<std::string> mdbReaderLines(const fs::path& file, const std::string&
     const fs::path dir = fs::path(SKYVANE_SOURCE_DIR) / "tests" / "support" / "mdb_reader";
     if (!fs::exists(dir / "node_modules" / "mdb-reader"))
         ADD_FAILURE() << "mdb-reader is not installed in " << dir << " (run scripts/install-deps)";
-    const std::string cmd = "node '" + (dir / "read_table.mjs").string() + "' '" + file.string() +
-                            "' '" + table + "'";
+    const std::string cmd =
+        "node '" + (dir / "read_table.mjs").string() + "' '" + file.string() + "' '" + table + "'";
     std::vector<std::string> lines;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr)
@@ -198,6 +198,12 @@ TEST(JetWriter, ARowThatOutgrowsItsPageMovesToAnotherPageOfTheTable) {
     ASSERT_FALSE(rs->noMatch());
     EXPECT_EQ(dbengine::toText(rs->field("tidestation")), "Key West Harbor");
     EXPECT_EQ(dbengine::toInt16(rs->field("countyfips")), 25);
+    rs->close();
+    db->close();
+    // The moved row is changed again through the pointer at its old place.
+    change(file, "counties", "primarykey", {longName, "FL"}, {{"countyfips", Value{99}}});
+    EXPECT_EQ(seekNumber(file, "counties", "primarykey", {longName, "FL"}, "countyfips"), 99);
+    EXPECT_EQ(indexProblems(file, "counties"), std::vector<std::string>{});
 }
 
 // A Jet 3 table written by Access itself: the first table with a

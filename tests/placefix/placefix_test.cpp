@@ -188,6 +188,15 @@ TEST(Placefix, FailuresAreReportedInOneSentenceAndChangeNothing) {
              execSql(a.places(), "ALTER TABLE counties DROP COLUMN countyfips");
          },
          "'countyfips'"},
+        {"Jet file held by another program (its lock file beside it)",
+         [](const AppFolder& a) {
+             if (!fs::exists(kJetPlaces))
+                 return;  // then places.mdb is missing: reported as such
+             fs::copy_file(kJetPlaces, a.places());
+             fs::permissions(a.places(), fs::perms::owner_write, fs::perm_options::add);
+             skvtest::writeFile(a.database() / "places.ldb", "");
+         },
+         fs::exists(kJetPlaces) ? "locked" : "Could not find file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
