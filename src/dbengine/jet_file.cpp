@@ -136,6 +136,7 @@ JetFile::~JetFile() = default;
 struct JetTable::Decoder {
     JetTable& t;
     JetFile::Handle& h;
+    std::vector<int> offsets;  // of the variable columns of the row being cracked, reused
 
     int rco() const { return h.file.rowCountOffset(); }
     unsigned char* buf() const { return h.page.data(); }
@@ -185,8 +186,8 @@ struct JetTable::Decoder {
                 what + " (table " + quoted(t.name_) + ", page " + std::to_string(page) + ")");
     }
 
-    // Follows overflow pointers from a live slot of the page in pg_buf to
-    // the row's data; on return pg_buf holds the page of that data.
+    // Follows overflow pointers from a live slot of the loaded page to
+    // the row's data; on return the loaded page is the page of that data.
     bool resolve(std::uint32_t page, RowSlot slot, RowRef& ref, RowSlot& dataSlot) {
         ref = {page, 0};
         for (int hop = 0; (slot.flags & kOverflowRow) != 0; ++hop) {
@@ -211,8 +212,8 @@ struct JetTable::Decoder {
     }
 
     // Hands each live row of the listed pages, in order, to visit(ref, data):
-    // a moved row with the place and slot of its data, which pg_buf then
-    // holds. Stops, returning true, as soon as visit returns false.
+    // a moved row with the place and slot of its data, whose page is then
+    // the loaded one. Stops, returning true, as soon as visit returns false.
     template <typename Visit>
     bool walkRows(const std::vector<std::uint32_t>& pages, Visit&& visit) {
         for (std::uint32_t page : pages) {
@@ -244,7 +245,7 @@ struct JetTable::Decoder {
         int size = 0;
     };
 
-    // Takes the row in pg_buf apart into one slice per column.
+    // Takes the row on the loaded page apart into one slice per column.
     void crack(const RowSlot& row, std::uint32_t page, std::vector<Slice>& out) {
         const unsigned char* pg = buf();
         const int countSize = h.jet3 ? 1 : 2;
@@ -262,7 +263,6 @@ struct JetTable::Decoder {
             damagedAt("a row too short for its null mask", page);
         const unsigned char* mask = pg + rowEnd - maskSize + 1;
         int rowVarCols = 0;
-        std::vector<int> offsets;
         if (hasVar) {
             rowVarCols = h.jet3 ? pg[rowEnd - maskSize] : u16(pg + rowEnd - maskSize - 1);
             if (rowVarCols > rowCols)
@@ -344,7 +344,7 @@ struct JetTable::Decoder {
     }
 
     // The bytes of a memo or OLE value: inline, on one other page, or on a
-    // chain of pages. pg_buf is left alone (other pages go through the
+    // chain of pages. The loaded page stays (other pages go through the
     // second page buffer).
     std::string longValue(const unsigned char* field, int size, std::uint32_t page) {
         if (size < 12)
@@ -535,7 +535,7 @@ const std::vector<std::uint32_t>& JetTable::dataPages() {
 
 void JetTable::scan(const std::vector<std::size_t>& wanted,
                     const std::function<void(const RowRef&, const std::vector<Value>&)>& visit) {
-    Decoder d{*this, file_.handle()};
+    Decoder d{*this, file_.handle(), {}};
     const auto pages = dataPages();
     std::vector<Decoder::Slice> slices;
     std::vector<Value> values(wanted.size());
@@ -550,7 +550,7 @@ void JetTable::scan(const std::vector<std::size_t>& wanted,
 }
 
 std::vector<Value> JetTable::readRow(const RowRef& ref) {
-    Decoder d{*this, file_.handle()};
+    Decoder d{*this, file_.handle(), {}};
     RowSlot slot;
     if (!d.loadPage(ref.page) || !d.isOwnDataPage(d.buf()) ||
         !rowSlot(d.buf(), file_.handle().pageSize, d.rco(), ref.row, slot)) {
@@ -566,7 +566,7 @@ std::vector<Value> JetTable::readRow(const RowRef& ref) {
 }
 
 bool JetTable::firstRow(RowRef& ref) {
-    Decoder d{*this, file_.handle()};
+    Decoder d{*this, file_.handle(), {}};
     return d.walkRows(dataPages(), [&](const RowRef& found, const RowSlot&) {
         ref = found;
         return false;

@@ -87,6 +87,10 @@ HeaderProblem readHeader(const unsigned char* page0, JetHeader& out) {
     out.sortOrder = le16(&header[out.jet3 ? kSortOrderJet3At : kSortOrderJet4At]);
     out.sortVersion = out.jet3 ? 0 : header[kSortOrderJet4At + 3];
     out.databaseKey = le32(&header[kDatabaseKeyAt]);
+    // A writer that leaves the code page unset means Windows-1252, the code
+    // page of the General sort order.
+    if (out.codePage == 0)
+        out.codePage = 1252;
     if (!knownCodePage(out.codePage))
         return HeaderProblem::Implausible;
 

@@ -54,10 +54,25 @@ class Utf16Writer {
     char16_t high_ = 0;
 };
 
+// Plain UCS-2 text of ASCII characters only, the common case, or nothing.
+bool asciiUcs2(const unsigned char* bytes, std::size_t n, std::string& out) {
+    if (n % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < n; i += 2) {
+        if (bytes[i + 1] != 0 || bytes[i] >= 0x80)
+            return false;
+    }
+    out.resize(n / 2);
+    for (std::size_t i = 0; i < n; i += 2) out[i / 2] = static_cast<char>(bytes[i]);
+    return true;
+}
+
 }  // namespace
 
 std::string jet4Text(const unsigned char* bytes, std::size_t n) {
     std::string out;
+    if (asciiUcs2(bytes, n, out))
+        return out;
     out.reserve(n);
     Utf16Writer writer(out);
     const bool compressed = n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;

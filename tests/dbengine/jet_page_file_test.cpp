@@ -66,8 +66,8 @@ TEST(JetPageFile, ReadsPagesAsTheyLieInTheFile) {
 }
 
 // Changes one unmasked header field of a real file and says what opening
-// the result raises.
-TEST(JetPageFile, RefusedFilesNameTheirReason) {
+// the result raises (0: nothing).
+TEST(JetPageFile, HeaderFieldsDecideWhetherAFileOpens) {
     SKIP_WITHOUT(dbtest::jetSamplesDir());
     struct Case {
         const char* label;
@@ -100,6 +100,8 @@ TEST(JetPageFile, RefusedFilesNameTheirReason) {
          "no Jet database"},
         {"a scrambled code page", jet4, masked([](unsigned char* h) { h[0x3c] = 0x5a; }), 3049,
          "code page"},
+        {"an unset code page", jet3, masked([](unsigned char* h) { h[0x3c] = h[0x3d] = 0; }), 0,
+         ""},
     };
     skvtest::TempDir dir;
     for (const auto& c : cases) {
@@ -111,6 +113,10 @@ TEST(JetPageFile, RefusedFilesNameTheirReason) {
         skvtest::writeFile(file, bytes);
         const auto raised = raisedBy([&] { JetPageFile open(file.string()); });
         EXPECT_EQ(raised.number, c.error) << raised.description;
+        if (c.error == 0) {
+            EXPECT_EQ(JetPageFile(file.string()).header().codePage, 1252);
+            continue;
+        }
         EXPECT_NE(raised.description.find(c.says), std::string::npos) << raised.description;
         EXPECT_NE(raised.description.find(file.string()), std::string::npos) << raised.description;
     }
