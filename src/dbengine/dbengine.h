@@ -2,7 +2,7 @@
 // The database engine both programs use: open a database, open a table
 // recordset, choose an index, seek "=", read and write fields, update, close.
 // Two stores stand behind it, chosen by the file's content: SQLite (read and
-// write) and Jet .mdb files (read only). Every failure raises
+// write) and Jet .mdb files (read, and one careful kind of row update). Every failure raises
 // rt::RuntimeError with the engine's error number and a description.
 
 #include <cstdint>
@@ -32,6 +32,7 @@ enum DbError : std::int32_t {
     kErrLocked = 3260,              // locked by another user
     kErrDataTypeMismatch = 3464,    // value does not fit the column
     kErrDiskIo = 3043,              // disk or network error
+    kErrRecordTooLarge = 3047,      // the record does not fit any page with room
     kErrCorrupt = 3049,             // a known format, but the file is damaged
     kErrFieldTooSmall = 3163,       // text longer than the column allows
     kErrRecordDeleted = 3167,       // the current record has gone

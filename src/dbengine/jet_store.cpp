@@ -1,5 +1,6 @@
-// The Jet store: reads .mdb files, never writes them. Edit and Update raise
-// the read-only error and the file stays byte for byte as it was.
+// The Jet store: reads .mdb files; Edit and Update change one row in place
+// through the careful writer (jet_row_writer), or are refused leaving the
+// file byte for byte as it was. A database opened read-only refuses Edit.
 
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include "errors.h"
 #include "jet_file.h"
 #include "jet_lookup.h"
+#include "jet_row_writer.h"
 #include "names.h"
 #include "store.h"
 
@@ -31,8 +33,9 @@ std::string fileVersion(const std::string& path) {
 // the file is opened again, so changes made by other programs are seen.
 class JetSession {
   public:
-    explicit JetSession(const std::string& path)
+    JetSession(const std::string& path, bool readOnly)
         : path_(path),
+          readOnly_(readOnly),
           file_(std::make_shared<JetFile>(path)),
           version_(fileVersion(path)),
           generation_(refreshGeneration()) {}
@@ -52,12 +55,20 @@ class JetSession {
         return file_;
     }
     void close() { file_.reset(); }
+    // After this session changed the file: read it afresh.
+    void reopen() {
+        file_ = std::make_shared<JetFile>(path_);
+        version_ = fileVersion(path_);
+        ++epoch_;
+    }
+    bool readOnly() const { return readOnly_; }
     const std::string& path() const { return path_; }
     const std::string& version() const { return version_; }
     unsigned epoch() const { return epoch_; }
 
   private:
     std::string path_;
+    bool readOnly_;
     std::shared_ptr<JetFile> file_;
     std::string version_;
     std::uint64_t generation_;
@@ -71,8 +82,10 @@ class JetRecordset final : public Recordset {
         load("OpenRecordset");
         // A table recordset starts on the table's first record.
         jet::RowRef first;
-        if (table_->firstRow(first))
+        if (table_->firstRow(first)) {
             row_ = table_->readRow(first);
+            ref_ = first;
+        }
     }
 
     void setIndex(const std::string& indexName) override {
@@ -106,8 +119,11 @@ class JetRecordset final : public Recordset {
         }
         auto lookup = jet::lookupFor(session_->version(), *table_, index, keys.size());
         row_.reset();
-        if (const jet::RowRef* ref = lookup->find(jet::lookupKey(*table_, index, keys)))
+        editing_ = false;
+        if (const jet::RowRef* ref = lookup->find(jet::lookupKey(*table_, index, keys))) {
             row_ = table_->readRow(*ref);
+            ref_ = *ref;
+        }
         noMatch_ = !row_;
     }
 
@@ -123,17 +139,49 @@ class JetRecordset final : public Recordset {
         return (*row_)[i];
     }
 
-    void edit() override { readOnly("Edit"); }
-
-    void setField(const std::string& name, const Value&) override {
-        checkOpen("Fields");
-        columnIndex(name);
-        fail(kErrUpdateWithoutEdit, "The field " + quoted(name) + " of the table " +
-                                        quoted(table_->name()) +
-                                        " can only be changed after Edit.");
+    void edit() override {
+        if (session_->readOnly())
+            readOnly("Edit");
+        checkOpen("Edit");
+        if (!row_) {
+            fail(kErrNoCurrentRecord,
+                 "No current record in the table " + quoted(table_->name()) + " to edit.");
+        }
+        editing_ = true;
+        changes_.clear();
     }
 
-    void update() override { readOnly("Update"); }
+    void setField(const std::string& name, const Value& value) override {
+        checkOpen("Fields");
+        const std::size_t i = columnIndex(name);
+        if (!editing_) {
+            fail(kErrUpdateWithoutEdit, "The field " + quoted(name) + " of the table " +
+                                            quoted(table_->name()) +
+                                            " can only be changed after Edit.");
+        }
+        changes_.push_back({table_->columns()[i].name, value});
+    }
+
+    void update() override {
+        if (session_->readOnly())
+            readOnly("Update");
+        checkOpen("Update");
+        if (!editing_) {
+            fail(kErrUpdateWithoutEdit,
+                 "Update without Edit on the table " + quoted(table_->name()) + ".");
+        }
+        editing_ = false;
+        auto changes = std::move(changes_);
+        changes_.clear();
+        if (changes.empty())
+            return;
+        jet::updateJetRow(session_->path(), table_->name(), ref_.page, ref_.row, changes);
+        for (const auto& change : changes) (*row_)[columnIndex(change.column)] = change.value;
+        session_->reopen();
+        load("Update");
+        if (index_)
+            index_ = findIndex(indexName_);
+    }
 
     void close() override {
         closed_ = true;
@@ -191,7 +239,7 @@ class JetRecordset final : public Recordset {
         checkOpen(what);
         fail(kErrReadOnly, "Cannot update the table " + quoted(table_->name()) +
                                ": the Jet database " + quoted(session_->path()) +
-                               " is read-only for this engine (" + what + ").");
+                               " was opened read-only (" + what + ").");
     }
 
     std::shared_ptr<JetSession> session_;
@@ -202,13 +250,17 @@ class JetRecordset final : public Recordset {
     std::optional<std::size_t> index_;
     std::string indexName_;
     std::optional<std::vector<Value>> row_;
+    jet::RowRef ref_;
+    bool editing_ = false;
+    std::vector<jet::FieldChange> changes_;
     bool noMatch_ = false;
     bool closed_ = false;
 };
 
 class JetDatabase final : public Database {
   public:
-    explicit JetDatabase(const std::string& path) : session_(std::make_shared<JetSession>(path)) {}
+    JetDatabase(const std::string& path, bool readOnly)
+        : session_(std::make_shared<JetSession>(path, readOnly)) {}
 
     std::unique_ptr<Recordset> openRecordset(const std::string& table, RecordsetType) override {
         session_->file("OpenRecordset");
@@ -224,10 +276,10 @@ class JetDatabase final : public Database {
 }  // namespace
 
 std::unique_ptr<Database> openJetDatabase(const std::string& path, bool /*exclusive*/,
-                                          bool /*readOnly*/) {
-    // Jet files are only ever read, whatever the caller asked for; a write
-    // is refused when it is tried (3027), as with a write-protected file.
-    return std::make_unique<JetDatabase>(path);
+                                          bool readOnly) {
+    // Opening never locks: a writer takes its lock only for the moment of
+    // its update (see jet_row_writer).
+    return std::make_unique<JetDatabase>(path, readOnly);
 }
 
 }  // namespace dbengine

@@ -203,14 +203,16 @@ TEST(JetStore, ReadErrorsNameWhatIsMissing) {
     EXPECT_EQ(raisedBy([&] { rs->seek("=", {"Dade County", "FL"}); }).number, 3420);
 }
 
-TEST(JetStore, EditAndUpdateAreRefusedAndTheFileStaysByteIdentical) {
+// Writing through a database opened for writing is the writer's test
+// (jet_writer_test); a read-only one refuses every change.
+TEST(JetStore, EditAndUpdateOnAReadOnlyDatabaseAreRefusedAndTheFileStaysByteIdentical) {
     SKIP_WITHOUT(dbtest::jetDir());
     skvtest::TempDir dir;
     const fs::path copy = dir.path() / "places.mdb";
     fs::copy_file(dbtest::jetDir() / "places.mdb", copy);
     const std::string before = dbtest::fileBytes(copy);
-    for (bool readOnly : {false, true}) {
-        auto db = DBEngine::instance().openDatabase(copy.string(), false, readOnly);
+    {
+        auto db = DBEngine::instance().openDatabase(copy.string(), false, /*readOnly=*/true);
         auto rs = db->openRecordset("counties");
         rs->setIndex("primarykey");
         rs->seek("=", {"Dade County", "FL"});

@@ -220,7 +220,6 @@ struct FailureCase {
 };
 
 TEST(Placefix, FailuresAreReportedInOneSentenceAndChangeNothing) {
-    const bool haveJet = fs::exists(kJetPlaces);
     const FailureCase cases[] = {
         {"places.mdb missing", [](const AppFolder&) {}, "Could not find file"},
         {"a folder named places.mdb", [](const AppFolder& a) { fs::create_directory(a.places()); },
@@ -247,12 +246,15 @@ TEST(Placefix, FailuresAreReportedInOneSentenceAndChangeNothing) {
              execSql(a.places(), "ALTER TABLE counties DROP COLUMN countyfips");
          },
          "'countyfips'"},
-        {"Jet file",
-         [&](const AppFolder& a) {
-             if (haveJet)
-                 fs::copy_file(kJetPlaces, a.places());
+        {"Jet file held by another program (its lock file beside it)",
+         [](const AppFolder& a) {
+             if (!fs::exists(kJetPlaces))
+                 return;  // then places.mdb is missing: reported as such
+             fs::copy_file(kJetPlaces, a.places());
+             fs::permissions(a.places(), fs::perms::owner_write, fs::perm_options::add);
+             skvtest::writeFile(a.database() / "places.ldb", "");
          },
-         haveJet ? "read-only" : "Could not find file"},
+         fs::exists(kJetPlaces) ? "locked" : "Could not find file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -266,6 +268,35 @@ TEST(Placefix, FailuresAreReportedInOneSentenceAndChangeNothing) {
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_EQ(app.snapshot(), before);
     }
+}
+
+TEST(Placefix, CorrectsTheJetPlacesFileOnceAndKeepsTheOriginal) {
+    if (!fs::exists(kJetPlaces))
+        GTEST_SKIP() << "Jet fixture " << kJetPlaces << " is absent";
+    AppFolder app;
+    fs::copy_file(kJetPlaces, app.places());
+    fs::permissions(app.places(), fs::perms::owner_write, fs::perm_options::add);
+    const std::string original = dbtest::fileBytes(app.places());
+    const RunResult first = app.run();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    auto db = dbengine::DBEngine::instance().openDatabase(app.places().string(), false, true);
+    auto rs = db->openRecordset("counties");
+    rs->setIndex("primarykey");
+    rs->seek("=", {"Miami Dade County", "FL"});
+    ASSERT_FALSE(rs->noMatch());
+    EXPECT_EQ(dbengine::toInt16(rs->field("countyfips")), 86);
+    for (const char* state : {"GA", "MO"}) {
+        rs->seek("=", {"Dade County", state});
+        EXPECT_FALSE(rs->noMatch()) << state;
+    }
+    rs->close();
+    db->close();
+    EXPECT_EQ(dbtest::fileBytes(app.database() / "places.mdb.orig"), original);
+    const auto afterFirst = app.snapshot();
+    const RunResult second = app.run();
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(app.snapshot(), afterFirst);
 }
 
 TEST(Placefix, ALockedDatabaseIsReportedAndLeftAlone) {
