@@ -10,6 +10,7 @@
 #include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
+#include "skv/platform/free_memory.h"
 #include "skv/platform/instance_lock_folder.h"
 #include "skv/platform/timezone/system_timezone.h"
 
@@ -155,16 +156,21 @@ void Skvfrm::runMenuCommand(const QAction* chosen) {
     }
 }
 
+// Once an update's worker has let go of the decoded picture its pages go
+// back to the system, so skv stays near its start-up size between updates.
 void Skvfrm::onTimer1Tick() {
     updater_->cycle().onTick();
+    releaseFreeMemory();
 }
 
 void Skvfrm::forceUpdate() {
     updater_->cycle().forceUpdate();
+    releaseFreeMemory();
 }
 
 void Skvfrm::changeSatelliteUrls() {
     updater_->cycle().changeSatelliteUrls();
+    releaseFreeMemory();
 }
 
 }  // namespace skv

@@ -1,0 +1,16 @@
+#include "skv/platform/free_memory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace skv {
+
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    // Trims the top of every arena and releases whole free pages inside them.
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace skv
