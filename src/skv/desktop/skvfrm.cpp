@@ -156,21 +156,25 @@ void Skvfrm::runMenuCommand(const QAction* chosen) {
     }
 }
 
-// Once an update's worker has let go of the decoded picture its pages go
+// Once an update's workers have let go of the decoded picture its pages go
 // back to the system, so skv stays near its start-up size between updates.
+void Skvfrm::releaseMemoryAfterUpdate() {
+    releaseFreeMemory();
+}
+
 void Skvfrm::onTimer1Tick() {
     updater_->cycle().onTick();
-    releaseFreeMemory();
+    releaseMemoryAfterUpdate();
 }
 
 void Skvfrm::forceUpdate() {
     updater_->cycle().forceUpdate();
-    releaseFreeMemory();
+    releaseMemoryAfterUpdate();
 }
 
 void Skvfrm::changeSatelliteUrls() {
     updater_->cycle().changeSatelliteUrls();
-    releaseFreeMemory();
+    releaseMemoryAfterUpdate();
 }
 
 }  // namespace skv
