@@ -99,6 +99,8 @@ echo "${idle_seconds} s after a 5424x5424 update: $(mb "$full_kb") ($(mb $((full
 echo "  ($(parts))"
 grep -q 'Invalid\|error' "$work/app/temp/message.dat" 2>/dev/null &&
   echo "note: the message log holds: $(tr -d '\r' <"$work/app/temp/message.dat" | head -n1)"
+# IDLE_BENCH_TRIM=1: trims the heap once more from outside (gdb), to show
+# how much of what stays is free memory the allocator kept.
 if [ -n "${IDLE_BENCH_TRIM:-}" ]; then
   gdb -p "$skv_pid" -batch -ex 'call (int) malloc_trim(0)' >/dev/null 2>&1
   echo "after a late trim: $(mb "$(rss_kb)") ($(parts))"
