@@ -63,6 +63,15 @@ settle() {
   done
   fail "skv kept using CPU"
 }
+# IDLE_BENCH_TRIM=1: trims the heap once more from outside (gdb) after each
+# measurement, to show how much of what stays is free memory the allocator kept;
+# IDLE_BENCH_PMAP=1 then lists the largest mappings that are no library.
+late_trim() {
+  [ -n "${IDLE_BENCH_TRIM:-}" ] || return 0
+  gdb -p "$skv_pid" -batch -ex 'call (int) malloc_trim(0)' >/dev/null 2>&1
+  echo "  after a late trim: $(mb "$(rss_kb)") ($(parts))"
+  [ -n "${IDLE_BENCH_PMAP:-}" ] && pmap -x "$skv_pid" | grep -v "\.so" | sort -k3 -n | tail -n 5
+}
 requests() { grep -c 'GET /sat.jpg' "$server_log" || true; }
 force_update() {
   local seen
@@ -89,6 +98,7 @@ echo "right after a 1920x1080 update: $(mb "$soon_kb")"
 echo "${idle_seconds} s after a 1920x1080 update: $(mb "$hd_kb") ($(mb $((hd_kb - start_kb))) above start-up);" \
   "$idle_ticks ticks of CPU over ${idle_seconds} s idle; peak so far $(mb "$(hwm_kb)")"
 echo "  ($(parts))"
+late_trim
 
 cp "$work/full.jpg" "$work/www/sat.jpg"
 force_update
@@ -97,13 +107,8 @@ full_kb=$(rss_kb)
 echo "${idle_seconds} s after a 5424x5424 update: $(mb "$full_kb") ($(mb $((full_kb - start_kb))) above start-up);" \
   "peak $(mb "$(hwm_kb)")"
 echo "  ($(parts))"
+late_trim
 grep -q 'Invalid\|error' "$work/app/temp/message.dat" 2>/dev/null &&
   echo "note: the message log holds: $(tr -d '\r' <"$work/app/temp/message.dat" | head -n1)"
-# IDLE_BENCH_TRIM=1: trims the heap once more from outside (gdb), to show
-# how much of what stays is free memory the allocator kept.
-if [ -n "${IDLE_BENCH_TRIM:-}" ]; then
-  gdb -p "$skv_pid" -batch -ex 'call (int) malloc_trim(0)' >/dev/null 2>&1
-  echo "after a late trim: $(mb "$(rss_kb)") ($(parts))"
-fi
 kill -TERM "$skv_pid"
 wait "$skv_pid" || true
