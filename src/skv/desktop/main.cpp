@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "skv/desktop/skvfrm.h"
+#include "skv/platform/free_memory.h"
 #include "skv/platform/wallpaper/qt_platform_choice.h"
 
 namespace {
@@ -58,6 +59,7 @@ void choosePlatform() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    skv::keepLargeBlocksOutOfTheHeap();
     choosePlatform();
     QApplication app(argc, argv);
     // The window is never shown: closing dialogs must not end the program.

@@ -15,4 +15,12 @@ void releaseFreeMemory() {
 #endif
 }
 
+void keepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+    // Setting either threshold also ends glibc's raising of them.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+#endif
+}
+
 }  // namespace skv

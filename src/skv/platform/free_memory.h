@@ -10,4 +10,11 @@ namespace skv {
 // nothing where the C library offers no way to do so.
 void releaseFreeMemory();
 
+// From here on blocks of a megabyte or more (picture rows, decoded
+// pictures, bitmaps) get pages of their own that go back to the system when
+// freed. Otherwise glibc raises its thresholds after the first large block:
+// a screen-sized picture then lands at the top of a worker's arena, which no
+// trim gives back. Call once at start-up, before any thread starts.
+void keepLargeBlocksOutOfTheHeap();
+
 }  // namespace skv
