@@ -6,6 +6,8 @@
 
 #include "skv/core/bounded_read.h"
 
+#include "skv/core/outside_text.h"
+
 namespace skv {
 
 namespace {
@@ -64,7 +66,8 @@ ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& compl
         const std::string_view value = trimmed(line.substr(equals + 1));
         const LimitSetting* setting = settingNamed(name);
         if (setting == nullptr) {
-            complaints.push_back(where + "unknown setting \"" + std::string(name) + "\"");
+            complaints.push_back(where + "unknown setting \"" + blankControlCharacters(name) +
+                                 "\"");
             continue;
         }
         std::uint64_t n = 0;
@@ -74,7 +77,7 @@ ProgramLimits parseLimits(std::string_view text, std::vector<std::string>& compl
             complaints.push_back(where + std::string(setting->name) +
                                  " must be a whole number from " + std::to_string(setting->lowest) +
                                  " to " + std::to_string(setting->highest) + ", not \"" +
-                                 std::string(value) + "\"");
+                                 blankControlCharacters(value) + "\"");
             continue;
         }
         limits.*(setting->field) = n;

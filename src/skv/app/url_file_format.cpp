@@ -45,7 +45,9 @@ class FieldReader {
                 const char c = text_[pos_++];
                 if (isJunk(c))
                     return std::nullopt;
-                if (c != '"') {
+                if (c == '\t') {
+                    continue;  // never written, so never read into a value
+                } else if (c != '"') {
                     value += c;
                 } else if (pos_ < text_.size() && text_[pos_] == '"') {
                     value += '"';
@@ -63,7 +65,8 @@ class FieldReader {
                 const char c = text_[pos_++];
                 if (isJunk(c))
                     return std::nullopt;
-                value += c;
+                if (c != '\t')
+                    value += c;
             }
         }
         skipSeparator();

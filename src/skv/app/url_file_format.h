@@ -27,7 +27,9 @@ std::string formatUrlFile(const UrlSettingsRecord& settings);
 // Reading: leading blanks of a field are skipped; a field that starts with a
 // double quote runs to the next lone double quote and whatever follows up to
 // the separator is skipped; any other field runs to the next comma or line
-// end. Line ends are CR LF, LF or CR; a line end also ends a field.
+// end. Line ends are CR LF, LF or CR; a line end also ends a field. A tab
+// inside a value is left out, as it is when the file is written, so that the
+// value read is the value written back.
 std::optional<UrlSettingsRecord> parseUrlFile(std::string_view text);
 
 }  // namespace skv

@@ -16,6 +16,7 @@
 
 #include "skv/desktop/command_line.h"
 #include "skv/desktop/skvfrm.h"
+#include "skv/platform/free_memory.h"
 #include "skv/platform/wallpaper/display_check.h"
 #include "skv/platform/wallpaper/qt_platform_choice.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         std::cout << answer->text;
         return answer->exitStatus;
     }
+    skv::keepLargeBlocksOutOfTheHeap();
     choosePlatform();
     if (const std::string reason = skv::unreachableDisplayReason(skv::currentEnvironment());
         !reason.empty())

@@ -14,6 +14,7 @@
 #include "skv/app/limits_file.h"
 #include "skv/app/preference_stage.h"
 #include "skv/desktop/skv_updater.h"
+#include "skv/platform/free_memory.h"
 #include "skv/platform/instance_lock_folder.h"
 #include "skv/platform/timezone/system_timezone.h"
 
@@ -178,16 +179,25 @@ void Skvfrm::runMenuCommand(const QAction* chosen) {
     }
 }
 
+// Once an update's workers have let go of the decoded picture its pages go
+// back to the system, so skv stays near its start-up size between updates.
+void Skvfrm::releaseMemoryAfterUpdate() {
+    releaseFreeMemory();
+}
+
 void Skvfrm::onTimer1Tick() {
     updater_->cycle().onTick();
+    releaseMemoryAfterUpdate();
 }
 
 void Skvfrm::forceUpdate() {
     updater_->cycle().forceUpdate();
+    releaseMemoryAfterUpdate();
 }
 
 void Skvfrm::changeSatelliteUrls() {
     updater_->cycle().changeSatelliteUrls();
+    releaseMemoryAfterUpdate();
 }
 
 }  // namespace skv

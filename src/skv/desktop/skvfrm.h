@@ -52,6 +52,7 @@ class Skvfrm : public QWidget {
     QLabel& lblProgress() { return *lblProgress_; }
 
   private:
+    void releaseMemoryAfterUpdate();
     bool takeInstanceLock();
     void findAppPath();
     // The first start of an installed copy says which home it assumed.

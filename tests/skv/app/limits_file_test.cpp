@@ -78,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                    20, 10, 100, 1}),
     [](const auto& info) { return info.param.name; });
 
+TEST(LimitsFile, ComplaintsQuoteTheFileAsPlainText) {
+    std::vector<std::string> complaints;
+    skv::parseLimits("max_download_mib = 1\x1b[2J0\nmax_\x01x\x7f = 5\n", complaints);
+    const std::vector<std::string> expected = {
+        "line 1: max_download_mib must be a whole number from 1 to 16384, not \"1 [2J0\"",
+        "line 2: unknown setting \"max_ x \""};
+    EXPECT_EQ(complaints, expected);
+}
+
 TEST(LimitsFile, PathFollowsTheConfigurationFolder) {
     EXPECT_EQ(skv::limitsFilePath("/c", "/h"), "/c/skyvane/limits.conf");
     EXPECT_EQ(skv::limitsFilePath(nullptr, "/h"), "/h/.config/skyvane/limits.conf");

@@ -95,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ExtraLinesIgnored",
                  "\"a\",\"b\",\"c\"\r\n\"d\",\"e\",\"f\"\r\nmore,stuff\r\n",
                  {"a", "b", "c", "d", "e", "f"}},
-        ReadCase{"EmptyUnquotedFields", ",,\r\n,,\r\n", {"", "", "", "", "", ""}}),
+        ReadCase{"EmptyUnquotedFields", ",,\r\n,,\r\n", {"", "", "", "", "", ""}},
+        // A tab is never written, so a value read with one would change when
+        // written back.
+        ReadCase{"TabsInsideValuesLeftOut",
+                 "\"a\tb\",c\td\t,\"\t\"\r\nd,\"e\t\",f\r\n",
+                 {"ab", "cd", "", "d", "e", "f"}}),
     [](const auto& info) { return info.param.name; });
 
 struct BadCase {

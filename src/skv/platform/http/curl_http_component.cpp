@@ -20,6 +20,7 @@
 #include "skv/core/base64.h"
 #include "skv/core/outside_text.h"
 #include "skv/platform/http/curl_failure.h"
+#include "skv/platform/http/status_line.h"
 #include "skv/platform/working_files.h"
 #include "skv/retrieval/failure_vocabulary.h"
 
@@ -495,11 +496,9 @@ void CurlHttpComponent::headerLine(std::string line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
         // A new response: its status line "HTTP/1.1 404 Not Found".
-        const std::size_t codeStart = line.find(' ');
-        status_ = codeStart == std::string::npos ? 0 : std::atol(line.c_str() + codeStart + 1);
-        const std::size_t reasonStart =
-            codeStart == std::string::npos ? std::string::npos : line.find(' ', codeStart + 1);
-        reason_ = reasonStart == std::string::npos ? "" : trim(line.substr(reasonStart + 1));
+        StatusLine parsed = parseStatusLine(line);
+        status_ = parsed.status;
+        reason_ = std::move(parsed.reason);
         pendingHeaders_.clear();
         following_ = false;
         finalHeadersDone_ = false;

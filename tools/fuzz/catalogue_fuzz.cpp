@@ -1,0 +1,33 @@
+// libFuzzer entry point for the catalogue reader: the JSON reader and the
+// catalogue built on it answer any text of at most the catalogue's size bound
+// with values or sentences, never a crash, and keep their bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_checks.h"
+#include "skv/app/catalogue/json_reader.h"
+#include "skv/app/catalogue/picture_catalogue.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > skv::kMaxCatalogueBytes)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const skv::json::ParseResult parsed = skv::json::parse(text, {8, 1000});
+    fuzz::require(parsed.value.has_value() != !parsed.error.empty(),
+                  "the JSON reader gave both or neither of a value and an error", parsed.error);
+
+    const auto entries =
+        skv::parseCatalogue(text, "catalogue.json", [](const std::string& warning) {
+            fuzz::requirePlainText(warning, "a catalogue warning holds a control character");
+        });
+    fuzz::require(entries.size() <= skv::kMaxCatalogueEntries, "too many catalogue entries");
+    for (const skv::CatalogueEntry& entry : entries) {
+        fuzz::requirePlainText(entry.name, "an entry's name holds a control character");
+        fuzz::requirePlainText(entry.credit, "an entry's credit holds a control character");
+        fuzz::requirePlainText(entry.dayUrl, "a day address holds a control character");
+        fuzz::requirePlainText(entry.nightUrl, "a night address holds a control character");
+    }
+    return 0;
+}
