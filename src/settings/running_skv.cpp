@@ -88,10 +88,14 @@ StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::millisecond
                       std::to_string(wait.count() / 1000) + " seconds."};
 }
 
-std::string startDetached(const std::string& program) {
+std::string startDetached(const std::string& program, const std::vector<std::string>& args) {
     if (::access(program.c_str(), X_OK) != 0)
         return "Skyvane cannot be started: " + program + " is not a program (" +
                std::strerror(errno) + ").";
+    // Built before fork: the child of a threaded program only calls exec.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     // Two forks: the program belongs to no process of ours, so it is never
     // left a zombie of this one and outlives it.
     const pid_t child = ::fork();
@@ -101,8 +105,7 @@ std::string startDetached(const std::string& program) {
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            ::execv(program.c_str(), argv);
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::_exit(grandchild < 0 ? 1 : 0);

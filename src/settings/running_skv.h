@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace skv {
 
@@ -20,8 +21,8 @@ struct StopOutcome {
 // does not name a process, or when that process is not a program called skv.
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait);
 
-// Starts the program detached from this one (its own session); the empty
-// text or a sentence why not.
-std::string startDetached(const std::string& program);
+// Starts the program detached from this one (its own session) with these
+// arguments; the empty text or a sentence why not.
+std::string startDetached(const std::string& program, const std::vector<std::string>& args = {});
 
 }  // namespace skv

@@ -26,6 +26,7 @@
 #include "settings/place_source.h"
 #include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
+#include "settings/skv_outcome.h"
 #include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
@@ -140,6 +141,9 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     auto* closeButton = new QPushButton("&Close");
     closeButton->setObjectName("closeButton");
     status_ = plainLabel("status");
+    skvOutcome_ = plainLabel("skvOutcome");
+    outcomeTimer_ = new QTimer(this);
+    connect(outcomeTimer_, &QTimer::timeout, this, [this] { showSkvOutcome(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(runAtLogin_);
@@ -149,6 +153,7 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addWidget(status_);
+    layout->addWidget(skvOutcome_);
     layout->addLayout(buttons);
 
     connect(applyButton, &QPushButton::clicked, this, [this] { apply(); });
@@ -690,7 +695,8 @@ bool SettingsWindow::apply() {
 
     if (run) {
         // The run flag on means Skyvane runs: started now when it was not running.
-        if (const std::string problem = startDetached(places_.skvProgram); !problem.empty()) {
+        if (const std::string problem = startDetached(places_.skvProgram, {"--update-now"});
+            !problem.empty()) {
             notes += problem + " ";
             failed = true;
         } else {
@@ -707,7 +713,54 @@ bool SettingsWindow::apply() {
         homeSearch_->setText(q(home_->label));
     savedValues_ = formValues();
     say(status_, "Saved. " + notes, failed);
+    if (run && !failed)
+        watchSkvOutcome();
+    else
+        outcomeTimer_->stop();
     return true;
+}
+
+namespace {
+
+// Long enough for a transfer and its decoding at the default limits.
+constexpr auto kOutcomeWatch = std::chrono::minutes(6);
+constexpr std::uintmax_t kLogReadLimit = 4096;
+
+}  // namespace
+
+void SettingsWindow::watchSkvOutcome() {
+    outcomeSince_ = std::filesystem::file_time_type::clock::now();
+    outcomeUntil_ = std::chrono::steady_clock::now() + kOutcomeWatch;
+    outcomeSeen_ = false;
+    say(skvOutcome_, "Skyvane is fetching the picture now.", false);
+    outcomeTimer_->start(500);
+}
+
+void SettingsWindow::showSkvOutcome() {
+    namespace fs = std::filesystem;
+    const fs::path log = fs::path(places_.appPath) / "temp" / "message.dat";
+    std::error_code ec;
+    const auto written = fs::last_write_time(log, ec);
+    // Entries written since Apply only; a later one (an invalid picture
+    // after it arrived) replaces what is shown.
+    if (!ec && written >= outcomeSince_ && fs::is_regular_file(log, ec)) {
+        std::string text(kLogReadLimit, '\0');
+        if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+            std::fclose(f);
+            if (const auto outcome = readSkvOutcome(text)) {
+                outcomeSeen_ = true;
+                say(skvOutcome_, outcome->sentence, !outcome->pictureArrived);
+            }
+        }
+    }
+    if (std::chrono::steady_clock::now() < outcomeUntil_)
+        return;
+    outcomeTimer_->stop();
+    if (!outcomeSeen_)
+        say(skvOutcome_,
+            "Skyvane has not reported a picture yet; its tray icon tells how the update went.",
+            true);
 }
 
 QStringList SettingsWindow::formValues() const {

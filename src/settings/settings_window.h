@@ -5,7 +5,10 @@
 // with a preview. Apply stores everything and restarts a running skv.
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +93,10 @@ class SettingsWindow : public QWidget {
     bool writePictureSettings(std::string& notes);
     UserPrefsRecord proxyFromForm() const;
     void say(QLabel* label, const std::string& text, bool problem);
+    // After Apply started skv: shows what skv's message log reports from
+    // then on (the picture arrived, or why not), for a few minutes.
+    void watchSkvOutcome();
+    void showSkvOutcome();
 
     SettingsPlaces places_;
     SkvContext ctx_;
@@ -132,6 +139,11 @@ class SettingsWindow : public QWidget {
     QLineEdit* nightUser_;
     QLineEdit* nightPassword_;
     QLabel* status_;
+    QLabel* skvOutcome_;
+    QTimer* outcomeTimer_;
+    std::filesystem::file_time_type outcomeSince_;
+    std::chrono::steady_clock::time_point outcomeUntil_;
+    bool outcomeSeen_ = false;
 };
 
 }  // namespace skv

@@ -3,8 +3,8 @@
 # 21 June, US Pacific time) that is night by Tampa's sun and day by
 # Portland's. skv starts at home in Tampa and fetches the night picture;
 # skyvane-settings is typed "Portland, OR" and applied; the preference
-# database then holds Portland/OR/T and skv, restarted, fetches the day
-# picture. A skv that holds its lock is restarted by skyvane-settings; one
+# database then holds Portland/OR/T and skv, restarted with --update-now,
+# fetches the day picture at once and logs its arrival. A skv that holds its lock is restarted by skyvane-settings; one
 # that does not is ended and started again by this script.
 # Usage: settings_e2e.sh <staged app folder>
 set -euo pipefail
@@ -71,6 +71,7 @@ win="$(settings_window)"
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
 before=$(request_count)
+log_before="$(head -n1 "$work/app/temp/message.dat" 2>/dev/null || true)"
 xdotool key ctrl+a
 xdotool type --delay 20 "Portland, OR"
 xdotool key Escape Return
@@ -93,7 +94,19 @@ else
 fi
 day_fetched() { requests | tail -n +$((before + 1)) | grep -qx /GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg; }
 wait_for 60 day_fetched || fail "after the restart skv did not fetch the day picture; requests: $(requests | tr '\n' ' ')"
-# A skv that skyvane-settings started is no child of this script: end it on exit too.
 lock="$XDG_RUNTIME_DIR/skyvane/skv.lock"
+if [ -s "$lock" ] && [ -r "/proc/$(head -n1 "$lock")/cmdline" ]; then
+  tr '\0' ' ' <"/proc/$(head -n1 "$lock")/cmdline" | grep -q -- '--update-now' ||
+    fail "skyvane-settings did not ask the skv it started for its first update at once"
+  echo "ok: the skv started by Apply was asked for its first update at once"
+fi
+arrived() {
+  local entry
+  entry="$(head -n1 "$work/app/temp/message.dat" 2>/dev/null)" || return 1
+  [ "$entry" != "$log_before" ] && [[ "$entry" == *"File retrieved from host."* ]]
+}
+wait_for 30 arrived || fail "skv's message log does not say that the picture arrived: $(cat "$work/app/temp/message.dat" 2>/dev/null)"
+echo "ok: skv's message log, which the settings window reads, says the picture arrived"
+# A skv that skyvane-settings started is no child of this script: end it on exit too.
 if [ -s "$lock" ] && ! skv_running; then pids+=("$(head -n1 "$lock")"); fi
 echo "PASS: with the home in Portland, skv shows the day picture at the same hour"

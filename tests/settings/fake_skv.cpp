@@ -1,6 +1,7 @@
 // Stands in for a running skv: holds the lock skv holds while it runs (an
 // exclusive flock on $FAKE_SKV_LOCK holding its process id and a newline)
-// and notes in $FAKE_SKV_LOG when it started and when SIGTERM ended it.
+// and notes in $FAKE_SKV_LOG when it started (with its arguments) and when
+// SIGTERM ended it.
 // Copied under the name skv, so that /proc/<pid>/exe names a program skv.
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@ void note(const char* log, const std::string& line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const char* lock = std::getenv("FAKE_SKV_LOCK");
     const char* log = std::getenv("FAKE_SKV_LOG");
     if (!lock || !log)
@@ -38,7 +39,9 @@ int main() {
     const std::string pid = std::to_string(::getpid());
     [[maybe_unused]] const int t = ::ftruncate(fd, 0);
     [[maybe_unused]] const ssize_t n = ::pwrite(fd, (pid + "\n").data(), pid.size() + 1, 0);
-    note(log, "started " + pid + "\n");
+    std::string args;
+    for (int i = 1; i < argc; ++i) args += std::string(" ") + argv[i];
+    note(log, "started " + pid + args + "\n");
     int sig = 0;
     sigwait(&term, &sig);
     // Like skv: the settings are saved before the lock comes free.

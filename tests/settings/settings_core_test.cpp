@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -49,7 +51,7 @@ bool has(const std::vector<std::string>& list, const std::string& label) {
 }
 
 TEST(PlaceCompletion, FindsCitiesCountiesAndZipCodesOfTheDefaultDatabases) {
-    EXPECT_EQ(defaultPlaces().size(), 42555U + 29965U + 3218U);
+    EXPECT_EQ(defaultPlaces().size(), 42555U + 29823U + 3218U);
     const auto portl = labels("Portl");
     EXPECT_TRUE(has(portl, "Portland, OR"));
     EXPECT_TRUE(has(portl, "Portland, ME"));
@@ -76,6 +78,58 @@ TEST(PlaceCompletion, FindsCitiesCountiesAndZipCodesOfTheDefaultDatabases) {
     EXPECT_TRUE(labels("Atlantis").empty());
     EXPECT_TRUE(labels("").empty());
     EXPECT_EQ(defaultPlaces().find("Portl"), nullptr);
+}
+
+// A zip code is shown with a real city: the ZIP data names some zip codes
+// after the firm, office or mail facility that owns them, and those names
+// would otherwise be the nearest "city" of the zip codes around them.
+TEST(PlaceCompletion, ZipCodesAreShownWithTheCityTheyBelongTo) {
+    const struct {
+        const char* zip;
+        const char* shown;
+    } cases[] = {
+        {"97201", "97201 (Portland, OR)"},     // beside "Us Bank"
+        {"97253", "97253 (Portland, OR)"},     // "Us Bank" itself
+        {"20373", "20373 (Washington, DC)"},   // "Naval Anacost Annex"
+        {"85096", "85096 (Phoenix, AZ)"},      // "Census Bureau"
+        {"90090", "90090 (Los Angeles, CA)"},  // "Dodgertown"
+        {"00501", "00501 (Holtsville, NY)"},   // an ordinary one
+        {"09001", "09001"},                    // a military post office abroad
+    };
+    for (const auto& c : cases) {
+        const auto* zip = defaultPlaces().find(c.zip);
+        ASSERT_NE(zip, nullptr) << c.zip;
+        EXPECT_EQ(defaultPlaces().displayLabel(*zip), c.shown);
+    }
+}
+
+// Zip codes are shown with the nearest city, so no city row may carry the
+// kinds of non-place names the ZIP data has: firms, banks, insurers, offices,
+// mail facilities, military post offices. Real places with such words stay.
+TEST(PlaceCompletion, NoCityOfTheDefaultDatabaseIsAFirmOrAnOffice) {
+    const std::regex nonPlace(
+        R"(\b(bank|banks|ins|insurance|inc|corp|co|comp|company|lottery|brm|bmc|abmps|abumps|mail|)"
+        R"(firm|firms|telephone|tel|electric|elec|pwr|lending|dept|assoc|express|systems|card|)"
+        R"(bureau|census|fac|facility|boxes|box|games|apo|fpo|dpo)\b|at&t)",
+        std::regex::icase);
+    const std::set<std::string> realPlaces = {
+        "Banks, AL",         "Banks, AR",     "Box Springs, GA", "Banks, ID",     "Bureau, IL",
+        "Red Banks, MS",     "Box Elder, MT", "Cut Bank, MT",    "Red Bank, NJ",  "Banks, OR",
+        "Alum Bank, PA",     "Box Elder, SD", "Dime Box, TX",    "Telephone, TX", "Paint Bank, VA",
+        "Electric City, WA", "East Bank, WV", "Green Bank, WV"};
+    std::vector<std::string> found;
+    std::size_t cities = 0;
+    for (const char first : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+        for (const auto* p : defaultPlaces().complete(std::string(1, first), 100000)) {
+            if (p->htype != "T")
+                continue;
+            ++cities;
+            if (std::regex_search(p->hname, nonPlace) && !realPlaces.count(p->label))
+                found.push_back(p->label);
+        }
+    }
+    EXPECT_EQ(cities, 29823U);
+    EXPECT_TRUE(found.empty()) << found.size() << " such names, the first " << found.front();
 }
 
 TEST(PlaceCompletion, StopsAtTheAskedNumberInLabelOrder) {

@@ -352,6 +352,46 @@ TEST_F(SettingsFixture, RunOnStartsSkvAndOffEndsItAndTheEntrySkipsAMissingProgra
     ::unsetenv("XDG_CONFIG_DIRS");
 }
 
+// After Apply the started skv is asked for its first update at once, and the
+// window tells what skv's message log reports from then on: an entry written
+// before Apply is not taken for the outcome, a later entry replaces the shown
+// one, and what the log holds is shown as plain text.
+TEST_F(SettingsFixture, AfterApplySkvUpdatesAtOnceAndTheWindowSaysHowItWent) {
+    const std::string skvLog = root.str() + "/skv.log";
+    const fs::path messages = fs::path(places.appPath) / "temp" / "message.dat";
+    skvtest::writeFile(messages, "12/17/2026 09:00:00- File retrieved from host.\r\n0\r\n");
+    const auto old = fs::last_write_time(messages) - std::chrono::minutes(5);
+    fs::last_write_time(messages, old);
+    ASSERT_TRUE(child<QCheckBox>("runAtLogin")->isChecked());
+    click("applyButton");
+    ASSERT_TRUE(skvtest::waitFor([&] { return skvtest::countLines(skvLog, "started") == 1; }));
+    EXPECT_NE(readFile(skvLog).find(" --update-now\n"), std::string::npos) << readFile(skvLog);
+    QTest::qWait(1200);
+    EXPECT_EQ(text("skvOutcome"), "Skyvane is fetching the picture now.");
+
+    const struct {
+        const char* log;
+        const char* shown;
+    } entries[] = {
+        {"12/17/2026 10:15:02- File retrieved from host.\r\n0\r\n",
+         "The picture arrived at 12/17/2026 10:15:02."},
+        {"12/17/2026 10:15:03- Invalid image file.\r\n1\r\n",
+         "No new picture (12/17/2026 10:15:03): Invalid image file."},
+        {"12/17/2026 10:16:00- Skyvane retrieve error- \x1b[31mname\tnot found\r\n1\r\n",
+         "No new picture (12/17/2026 10:16:00): Skyvane retrieve error- [31mnamenot found"},
+    };
+    for (const auto& e : entries) {
+        skvtest::writeFile(messages, e.log);
+        EXPECT_TRUE(skvtest::waitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return text("skvOutcome") == e.shown;
+            },
+            10))
+            << text("skvOutcome");
+    }
+}
+
 // skv's own dialog accepts any address; the settings window refuses only
 // what the user changed in it, and says why beside the field.
 TEST_F(SettingsFixture, AnUntouchedBadAddressDoesNotBlockApplyAndAChangedOneIsNotedBesideIt) {

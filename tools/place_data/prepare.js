@@ -41,10 +41,14 @@ const zips = Object.values(codes).filter((z) => z.country === 'US' && /^\d{5}$/.
 fs.writeFileSync(path.join(outDir, 'zips.csv'),
   'zip,latitude,longitude\n' + zips.map((z) => `${z.zip},${round(z.latitude)},${round(z.longitude)}`).join('\n') + '\n');
 
-// Cities: one row per (name, state), at the mean of its ZIP codes.
+// Cities: one row per (name, state), at the mean of its ZIP codes. Firms,
+// offices and military post offices listed in non_places.txt are no city.
+const nonPlaces = new Set(fs.readFileSync(path.join(__dirname, 'non_places.txt'), 'utf8')
+  .split('\n').filter((l) => l && !l.startsWith('#')));
 const cities = new Map();
 for (const z of zips) {
   const key = z.city + '|' + z.state;
+  if (nonPlaces.has(key)) continue;
   if (!cities.has(key)) cities.set(key, { name: z.city, state: z.state, points: [] });
   cities.get(key).points.push([z.latitude, z.longitude]);
 }

@@ -33,7 +33,7 @@ void SkvFrame::startup() {
 
     urlFile_.readurlfile();
     ctx_.updatePending = rt::kTrue;
-    ports_.timer.setInterval(kFirstTickMs);
+    ports_.timer.setInterval(firstTickMs_);
     ports_.timer.setEnabled(true);
     started_ = true;
 }

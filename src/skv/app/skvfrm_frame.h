@@ -14,6 +14,8 @@
 namespace skv {
 
 inline constexpr int kFirstTickMs = 60000;
+// The first tick when the update was asked for at start.
+inline constexpr int kFirstTickSoonMs = 500;
 
 struct FramePorts {
     TrayIcon& tray;
@@ -28,6 +30,8 @@ class SkvFrame {
   public:
     SkvFrame(SkvContext& ctx, MessageLog& log, FramePorts ports);
 
+    // The first update runs at once after start-up instead of a minute later.
+    void updateAtStart() { firstTickMs_ = kFirstTickSoonMs; }
     // Runs after the preference stage: icon, folders, settings, timer.
     void startup();
     // The unload: saves the settings and removes the icon, once, and only
@@ -47,6 +51,7 @@ class SkvFrame {
     FramePorts ports_;
     TrayStatus trayStatus_;
     UrlFile urlFile_;
+    int firstTickMs_ = kFirstTickMs;
     bool started_ = false;
     bool shutDown_ = false;
 };

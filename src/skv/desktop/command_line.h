@@ -13,6 +13,10 @@ struct CommandLineAnswer {
     int exitStatus = 0;
 };
 
+// True when the command line asks for the first update at once instead of a
+// minute after start (skyvane-settings starts skv so after Apply).
+bool asksForUpdateNow(int argc, const char* const* argv);
+
 // The answer to print and the status to end with, or nothing when skv starts.
 std::optional<CommandLineAnswer> answerCommandLine(int argc, const char* const* argv,
                                                    const std::string& version);

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     skv::Skvfrm skvfrm;
+    if (skv::asksForUpdateNow(argc, argv))
+        skvfrm.updateAtStart();
     endOnSignals(skvfrm);
     switch (skvfrm.load()) {
         case skv::Skvfrm::LoadOutcome::Running:

@@ -42,6 +42,8 @@ class Skvfrm : public QWidget {
     // The load event: the single-instance lock and the application folder,
     // then the preference stage and the start-up frame.
     LoadOutcome load();
+    // Asked before load: the first update runs at once after start-up.
+    void updateAtStart() { frame_.updateAtStart(); }
     // The unload event: saves the settings and removes the icon when start-up
     // has completed; later calls do nothing.
     void unload();

@@ -77,7 +77,9 @@ const PlaceChoice* PlaceIndex::nearestCity(float latitude, float longitude) cons
             best = &c;
         }
     }
-    return best;
+    // Degrees of latitude are about 111.2 km apart.
+    const double limit = kNearCityKm / 111.2;
+    return bestDistance <= limit * limit ? best : nullptr;
 }
 
 std::string PlaceIndex::displayLabel(const PlaceChoice& place) const {

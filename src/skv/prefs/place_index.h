@@ -32,8 +32,11 @@ class PlaceIndex {
     std::vector<const PlaceChoice*> complete(std::string_view typed, std::size_t max) const;
     // The place with exactly this label (without regard to case), or nullptr.
     const PlaceChoice* find(std::string_view label) const;
-    // The city nearest to a position (to tell where a zip code is), or nullptr.
+    // The city nearest to a position (to tell where a zip code is), or
+    // nullptr when none lies within kNearCityKm: a military post office's
+    // zip code abroad has no city here.
     const PlaceChoice* nearestCity(float latitude, float longitude) const;
+    static constexpr double kNearCityKm = 40;
     // The label a completion list shows: a zip code with the city it lies in
     // or next to, "97201 (Portland, OR)"; other places as they are.
     std::string displayLabel(const PlaceChoice& place) const;

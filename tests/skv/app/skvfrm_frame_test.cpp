@@ -52,6 +52,15 @@ TEST_F(FrameFixture, StartupRunsItsStepsInOrder) {
     EXPECT_TRUE(frame.started());
 }
 
+// Started by skyvane-settings after Apply: the first update runs at once.
+TEST_F(FrameFixture, AnUpdateAskedAtStartRunsAtTheFirstTickWithinASecond) {
+    frame.updateAtStart();
+    frame.startup();
+    EXPECT_EQ(journal.back(), "timer.enable");
+    EXPECT_EQ(journal[journal.size() - 2], "timer.interval 500");
+    EXPECT_EQ(ctx.updatePending, rt::kTrue);
+}
+
 TEST_F(FrameFixture, ReadErrorBoxComesBeforeTheTimerIsArmed) {
     writeFile(temp.path() / "skvurl.dat", "\"only one line\"\r\n");
     dialogs.answers = {skv::kBoxOk};
