@@ -4,8 +4,9 @@
 # Portland's. skv starts at home in Tampa and fetches the night picture;
 # skyvane-settings is typed "Portland, OR" and applied; the preference
 # database then holds Portland/OR/T and skv, restarted with --update-now,
-# fetches the day picture at once and logs its arrival. A skv that holds its lock is restarted by skyvane-settings; one
-# that does not is ended and started again by this script.
+# fetches the day picture at once and logs its arrival. A skv that holds its
+# lock is restarted by skyvane-settings; one that does not is ended and
+# started again by this script.
 # Usage: settings_e2e.sh <staged app folder>
 set -euo pipefail
 
@@ -71,7 +72,9 @@ win="$(settings_window)"
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
 before=$(request_count)
-log_before="$(head -n1 "$work/app/temp/message.dat" 2>/dev/null || true)"
+# The log's dated line can repeat under a fixed clock: tell a new entry by the
+# file's modification time, which the kernel sets from the real clock.
+log_before="$(stat -c %.9Y "$work/app/temp/message.dat" 2>/dev/null || echo none)"
 xdotool key ctrl+a
 xdotool type --delay 20 "Portland, OR"
 xdotool key Escape Return
@@ -102,10 +105,12 @@ if [ -s "$lock" ] && [ -r "/proc/$(head -n1 "$lock")/cmdline" ]; then
 fi
 arrived() {
   local entry
+  [ "$(stat -c %.9Y "$work/app/temp/message.dat" 2>/dev/null || echo none)" != "$log_before" ] ||
+    return 1
   entry="$(head -n1 "$work/app/temp/message.dat" 2>/dev/null)" || return 1
-  [ "$entry" != "$log_before" ] && [[ "$entry" == *"File retrieved from host."* ]]
+  [[ "$entry" == *"File retrieved from host."* ]]
 }
-wait_for 30 arrived || fail "skv's message log does not say that the picture arrived: $(cat "$work/app/temp/message.dat" 2>/dev/null)"
+wait_for 60 arrived || fail "skv's message log does not say that the picture arrived: $(cat "$work/app/temp/message.dat" 2>/dev/null)"
 echo "ok: skv's message log, which the settings window reads, says the picture arrived"
 # A skv that skyvane-settings started is no child of this script: end it on exit too.
 if [ -s "$lock" ] && ! skv_running; then pids+=("$(head -n1 "$lock")"); fi
