@@ -11,10 +11,11 @@ bool isDigit(char c) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
+    constexpr std::string_view blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // Cuts a text to at most max bytes without leaving half a UTF-8 character.
@@ -41,9 +42,10 @@ StatusLine parseStatusLine(std::string_view line) {
         return result;
     result.status = (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
     if (rest.size() > 4) {
-        const std::string plain = blankControlCharacters(rest.substr(4));
-        result.reason = std::string(cutAtCharacter(trimBlanks(plain), kMaxReasonBytes));
-        result.reason = std::string(trimBlanks(result.reason));
+        // Trimmed before control characters are blanked, so a control character
+        // at the end still shows as a blank, as the reason always has.
+        result.reason =
+            blankControlCharacters(cutAtCharacter(trimBlanks(rest.substr(4)), kMaxReasonBytes));
     }
     return result;
 }
