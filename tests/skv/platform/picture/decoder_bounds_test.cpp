@@ -14,6 +14,7 @@
 #include "hostile_pictures.h"
 #include "skv/app/limits_file.h"
 #include "skv/platform/picture/qt_picture_converter.h"
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 // Under AddressSanitizer freed blocks stay resident in its quarantine and
@@ -25,18 +26,6 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 using namespace skvtest;
-
-long peakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // A 16-bit picture with colours whose high bytes differ from their low bytes.
 QImage sixteenBit(int w, int h, QImage::Format format) {

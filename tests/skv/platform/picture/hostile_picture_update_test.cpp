@@ -16,26 +16,13 @@
 #include "skv/app/update/update_fakes.h"
 #include "skv/platform/picture/qt_picture_converter.h"
 #include "support/fakes.h"
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace skvtest;
-
-// Peak resident memory of this process in KiB, and a reset of that peak to
-// the present size (so each case measures its own peak).
-long peakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct DownloadCase {
     std::string name;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "skv/platform/wallpaper/x11_root_painter.h"
+#include "support/peak_memory.h"
 
 // Under AddressSanitizer freed blocks stay resident in its quarantine and
 // would count towards the peak measured here.
@@ -21,17 +22,8 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-long peakKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using skvtest::peakKiB;
+using skvtest::resetPeak;
 
 // Left half red and white columns by turns, right half black and blue.
 QImage stripes(int w, int h, QImage::Format format) {
