@@ -14,7 +14,7 @@
 #include "skv/app/limits_file.h"
 #include "skv/app/update/update_cycle.h"
 #include "skv/app/update/update_fakes.h"
-#include "skv/platform/picture/qt_picture_converter.h"
+#include "skv/platform/qt/picture/qt_picture_converter.h"
 #include "support/fakes.h"
 #include "support/peak_memory.h"
 #include "support/temp_dir.h"
