@@ -34,14 +34,13 @@
 #include "skv/app/update/update_rules.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file.h"
-#include "skv/app/url_file_format.h"
 #include "skv/core/atomic_file.h"
 #include "skv/core/message_log.h"
 #include "skv/platform/timezone/system_timezone.h"
-#include "skv/prefs/location_lookup.h"
+#include "skv/prefs/home_lookup.h"
 #include "skv/prefs/user_prefs.h"
 #include "skv/suntime/gettimezone.h"
-#include "skv/suntime/sun.h"
+#include "skv/suntime/sun_today.h"
 
 namespace skv {
 
@@ -119,9 +118,6 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
       fetcher_(pump_, dialogs_, clock_, places_.workFolder) {
     setObjectName("skyvaneSettings");
     setWindowTitle("Skyvane Settings");
-    ctx_.appPath = places_.appPath;
-    ctx_.tempPath = places_.tempPath;
-    ctx_.pi = static_cast<float>(4 * std::atan(1.0));
 
     placeIndex_ = loadPlaceIndex(places_.appPath, warnOnStderr);
     catalogue_ = readCatalogueFile(cataloguePath(places_.appPath), warnOnStderr);
@@ -349,15 +345,14 @@ void SettingsWindow::loadStoredValues() {
         runAtLogin_->setChecked(p.skvrun != 0);
         if (!p.htype.empty()) {
             // Where skv places the stored home, by the same lookup.
-            PlaceChoice stored{p.hname, p.hname, p.hstate, p.htype, 0, 0};
-            if (!p.hstate.empty() && p.htype != "Z")
-                stored.label = p.hname + ", " + p.hstate;
-            rt::Int16 flood = 0, status = 0;
-            std::string tide, tideState;
-            getlczinfo(ctx_, quietBoxes_, p.hname, p.hstate, p.htype, stored.latitude,
-                       stored.longitude, flood, tide, tideState, status);
-            if (status != -1 && !(stored.latitude == 0 && stored.longitude == 0))
+            if (const auto at =
+                    lookUpHome(places_.appPath, quietBoxes_, p.hname, p.hstate, p.htype)) {
+                PlaceChoice stored{p.hname, p.hname,      p.hstate,
+                                   p.htype, at->latitude, at->longitude};
+                if (!p.hstate.empty() && p.htype != "Z")
+                    stored.label = p.hname + ", " + p.hstate;
                 home_ = stored;
+            }
         }
     }
     if (home_)
@@ -371,15 +366,14 @@ void SettingsWindow::loadPictureSettings() {
     // The settings file as skv reads it (without one, a new installation's
     // choice), by skv's own reader; what is wrong with it is said here, never
     // in skv's boxes or message log.
-    ctx_.homePosition =
-        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    SkvContext read = urlFileContext();
     std::vector<std::string> problems;
-    MessageLog log(ctx_, clock_, {});
-    UrlFile file(ctx_, quietBoxes_, log, protector_);
+    MessageLog log(read, clock_, {});
+    UrlFile file(read, quietBoxes_, log, protector_);
     file.reportProblemsTo(
         [&problems](const std::string& sentence) { problems.push_back(sentence); });
     file.readurlfile();
-    const UrlSettingsRecord& u = ctx_.UrlSettings;
+    const UrlSettingsRecord& u = read.UrlSettings;
     dayAddress_->setText(q(u.durl));
     nightAddress_->setText(q(u.nurl));
     dayUser_->setText(q(u.duid));
@@ -387,8 +381,8 @@ void SettingsWindow::loadPictureSettings() {
     dayPassword_->setText(q(u.dpw));
     nightPassword_->setText(q(u.npw));
     const QString kept = "(kept as stored: it cannot be opened here)";
-    dayPassword_->setPlaceholderText(ctx_.unopenedPasswords.dpw.empty() ? "" : kept);
-    nightPassword_->setPlaceholderText(ctx_.unopenedPasswords.npw.empty() ? "" : kept);
+    dayPassword_->setPlaceholderText(read.unopenedPasswords.dpw.empty() ? "" : kept);
+    nightPassword_->setPlaceholderText(read.unopenedPasswords.npw.empty() ? "" : kept);
     showLoadProblems(std::move(problems));
 }
 
@@ -465,20 +459,15 @@ void SettingsWindow::showHome() {
     // the time zone is read once, like skv does.
     if (!zoneRead_) {
         SystemTimeZone zone;
-        gettimezone(ctx_, quietBoxes_, zone);
+        gettimezone(zoneState_, quietBoxes_, zone);
         zoneRead_ = true;
     }
     const LocalDateTime today = clock_.now();
-    rt::Int16 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0;
     std::string sunText;
     try {
-        const ZoneStateRecord& z = ctx_.ZoneState;
-        const rt::Int16 offset = z.daylightActive == rt::kTrue
-                                     ? rt::sub16(z.standardOffset, z.daylightAdjust)
-                                     : z.standardOffset;
-        sun(ctx_, quietBoxes_, home_->latitude, home_->longitude,
-            static_cast<rt::Int16>(today.month), static_cast<rt::Int16>(today.day), offset,
-            riseHour, riseMinute, setHour, setMinute);
+        const rt::Int16 offset = clockOffsetHours(zoneState_);
+        const auto [riseHour, riseMinute, setHour, setMinute] = sunTimesAtHome(
+            quietBoxes_, HomePositionRecord{home_->latitude, home_->longitude}, today, offset);
         // The routine counts on past midnight: shown as the clock shows them.
         const int utcOffset = -offset;
         std::string zoneText = computerZoneName();
@@ -792,15 +781,22 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+SkvContext SettingsWindow::urlFileContext() const {
+    // What skv's settings-file reader and writer read of the program's state:
+    // the folders, and the home a new installation's pictures are chosen for.
+    SkvContext ctx;
+    ctx.appPath = places_.appPath;
+    ctx.tempPath = places_.tempPath;
+    ctx.homePosition =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    return ctx;
+}
+
 bool SettingsWindow::writePictureSettings(std::string& notes) {
     // The file as skv left it when it ended, by skv's own reader and writer:
     // what the user changed here replaces its fields, the rest stays, and a
     // sealed password that cannot be opened here is written back unchanged.
-    SkvContext fresh;
-    fresh.appPath = ctx_.appPath;
-    fresh.tempPath = ctx_.tempPath;
-    fresh.homePosition =
-        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    SkvContext fresh = urlFileContext();
     std::vector<std::string> problems;
     MessageLog log(fresh, clock_, {});
     UrlFile file(fresh, quietBoxes_, log, protector_);
@@ -823,8 +819,6 @@ bool SettingsWindow::writePictureSettings(std::string& notes) {
     }
     file.writeurlfile();
     quietBoxes_.take();
-    ctx_.UrlSettings = u;
-    ctx_.unopenedPasswords = fresh.unopenedPasswords;
     for (const std::string& p : problems) notes += p + " ";
     return problems.empty();
 }

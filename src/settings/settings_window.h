@@ -90,6 +90,8 @@ class SettingsWindow : public QWidget {
     std::string checkField(const CheckedField& checked);
     bool changedHere(const QLineEdit* field) const;
     void rememberLoadedTexts();
+    // A context for skv's settings-file reader and writer.
+    SkvContext urlFileContext() const;
     bool writePictureSettings(std::string& notes);
     UserPrefsRecord proxyFromForm() const;
     void say(QLabel* label, const std::string& text, bool problem);
@@ -99,7 +101,7 @@ class SettingsWindow : public QWidget {
     void showSkvOutcome();
 
     SettingsPlaces places_;
-    SkvContext ctx_;
+    ZoneStateRecord zoneState_;
     SystemClock clock_;
     QtDialogs dialogs_;
     CollectedBoxes quietBoxes_;
