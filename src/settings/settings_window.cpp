@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "settings/autostart_entry.h"
 #include "settings/fetch_explanation.h"
@@ -106,7 +106,7 @@ QWidget* withNote(QWidget* field, QLabel* note) {
 }
 
 void warnOnStderr(const std::string& sentence) {
-    std::cerr << "skyvane-settings: " << sentence << std::endl;
+    rt::report("skyvane-settings: " + sentence);
 }
 
 }  // namespace

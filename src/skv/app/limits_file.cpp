@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstring>
-#include <iostream>
+#include <string>
 
+#include "runtime/diagnostics.h"
 #include "skv/core/bounded_read.h"
-
 #include "skv/core/outside_text.h"
 
 namespace skv {
@@ -100,24 +100,25 @@ ProgramLimits readLimitsFile(const std::string& path) {
         case FileReadResult::Missing:
             return {};
         case FileReadResult::NotRegular:
-            std::cerr << "skv: " << path << " is not a regular file; using the default limits\n";
+            rt::report("skv: " + path + " is not a regular file; using the default limits");
             return {};
         case FileReadResult::Failed:
-            std::cerr << "skv: " << path << " cannot be read (" << std::strerror(error)
-                      << "); using the default limits\n";
+            rt::report("skv: " + path + " cannot be read (" + std::strerror(error) +
+                       "); using the default limits");
             return {};
         case FileReadResult::Read:
             break;
     }
     if (text.size() > kMaxLimitsFileBytes) {
-        std::cerr << "skv: " << path << " is larger than " << kMaxLimitsFileBytes / 1024
-                  << " KiB, which no limits file is; using the default limits\n";
+        rt::report("skv: " + path + " is larger than " +
+                   std::to_string(kMaxLimitsFileBytes / 1024) +
+                   " KiB, which no limits file is; using the default limits");
         return {};
     }
     std::vector<std::string> complaints;
     const ProgramLimits limits = parseLimits(text, complaints);
     for (const std::string& complaint : complaints)
-        std::cerr << "skv: " << path << ", " << complaint << "; using the default\n";
+        rt::report("skv: " + path + ", " + complaint + "; using the default");
     return limits;
 }
 

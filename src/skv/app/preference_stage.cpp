@@ -1,7 +1,8 @@
 #include "preference_stage.h"
 
-#include <iostream>
+#include <string>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/prefs/home_lookup.h"
 #include "skv/prefs/user_prefs.h"
@@ -31,9 +32,9 @@ StageResult runPreferenceStage(SkvContext& ctx, PreferenceStagePorts ports) {
                      sunTimesAtHome(ports.dialogs, ctx.homePosition, today, zoneOffset));
     } catch (const rt::RuntimeError& e) {
         // Only out-of-range zone values or sun times get here.
-        std::cerr << "skv: today's sunrise and sunset cannot be worked out (" << e.description()
-                  << "); the day window stays at minutes " << ctx.DayWindow.sunrise << " to "
-                  << ctx.DayWindow.sunset << "." << std::endl;
+        rt::report("skv: today's sunrise and sunset cannot be worked out (" + e.description() +
+                   "); the day window stays at minutes " + std::to_string(ctx.DayWindow.sunrise) +
+                   " to " + std::to_string(ctx.DayWindow.sunset) + ".");
     }
     return StageResult::Continue;
 }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 #include <optional>
 #include <vector>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/file_exists.h"
@@ -95,9 +95,9 @@ void UrlFile::readurlfile() {
 UrlSettingsRecord UrlFile::startingUrlSettings() const {
     // Today's catalogue pictures for the home; the build's addresses only
     // when the catalogue cannot be used.
-    return newInstallationUrlSettings(
-        ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
-        [this](const std::string& sentence) { warn(sentence); });
+    return newInstallationUrlSettings(ctx_.appPath, ctx_.homePosition.latitude,
+                                      ctx_.homePosition.longitude, defaultUrlSettings(),
+                                      [this](const std::string& sentence) { warn(sentence); });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
@@ -121,7 +121,7 @@ void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
         sink_(text);
         return;
     }
-    std::cerr << "skv: " << text << std::endl;
+    rt::report("skv: " + text);
     log_.createqxmessage("1", text);
 }
 
@@ -129,7 +129,7 @@ void UrlFile::warn(const std::string& sentence) const {
     if (sink_)
         sink_(sentence);
     else
-        std::cerr << "skv: " << sentence << std::endl;
+        rt::report("skv: " + sentence);
 }
 
 void UrlFile::writeurlfile() {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "runtime/stderr_diagnostics.h"
 #include "skv/desktop/command_line.h"
 #include "skv/desktop/skvfrm.h"
 #include "skv/platform/free_memory.h"
@@ -81,6 +82,8 @@ void endOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 int main(int argc, char** argv) {
+    static rt::StderrDiagnostics diagnostics;
+    rt::installDiagnostics(&diagnostics);
     if (const auto answer = skv::answerCommandLine(argc, argv, SKYVANE_VERSION)) {
         std::cout << answer->text;
         return answer->exitStatus;

@@ -1,9 +1,9 @@
 #include "httpget.h"
 
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
+#include "runtime/diagnostics.h"
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
@@ -130,8 +130,8 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
             try {
                 http.setAction(HttpAction::Reset);
             } catch (const rt::RuntimeError& resetFailure) {
-                std::cerr << "skv: the HTTP component could not be reset after a failed transfer: "
-                          << resetFailure.description() << std::endl;
+                rt::report("skv: the HTTP component could not be reset after a failed transfer: " +
+                           resetFailure.description());
             }
             const std::int32_t n = e.number();
             // retrieveMessage is shown in the tray and written to the log:
@@ -176,9 +176,8 @@ void HttpGet::onHeader(const std::string& field, const std::string& value) {
     } catch (const rt::RuntimeError&) {
         // A size beyond 32 bits or not a number: the progress text keeps the
         // size it had.
-        std::cerr << "skv: ignoring the Content-Length \"" << blankControlCharacters(value)
-                  << "\" of the download: it is not a whole number of at most 2147483647"
-                  << std::endl;
+        rt::report("skv: ignoring the Content-Length \"" + blankControlCharacters(value) +
+                   "\" of the download: it is not a whole number of at most 2147483647");
     }
 }
 

@@ -1,9 +1,9 @@
 #include "skv/app/update/update_cycle.h"
 
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/app/update/update_rules.h"
 #include "skv/core/outside_text.h"
@@ -18,7 +18,7 @@ const char* const kInvalidPictureText =
 
 void warn(const std::string& sentence) {
     // Sentences carry server texts and addresses: one line each.
-    std::cerr << "skv: " << blankControlCharacters(sentence) << '\n';
+    rt::report("skv: " + blankControlCharacters(sentence));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "update_fakes.h"
@@ -207,9 +208,9 @@ TEST_F(UpdateFixture, DayAddressFromOneHourAfterSunriseToOneHourBeforeSunset) {
 
 TEST_F(UpdateFixture, DayWindowAtTheEdgeOfTheRangeStopsTheUpdateWithoutCrashing) {
     ctx.DayWindow = {32767, 0};  // sunrise + 60 leaves the 16-bit range
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_TRUE(lookedUp.empty());
     EXPECT_NE(err.find("error 6"), std::string::npos) << err;
     EXPECT_FALSE(cycle->updateRunning());
@@ -321,9 +322,8 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
 
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
     pictures.loadResult = skv::StepOutcome::failure("not a picture");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, kInvalidText);
@@ -346,9 +346,8 @@ TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCl
 TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecodes) {
     ctx.UrlSettings.durl = "http://h/sat.png";
     pictures.convertResult = skv::StepOutcome::failure("truncated PNG");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(has("load:" + tmp("temp.gif")));  // the step after a failure still runs
     EXPECT_EQ(dialogs.shown.size(), 1U);
     EXPECT_FALSE(timer.enabled);
@@ -358,9 +357,9 @@ TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecod
 TEST_F(UpdateFixture, BitmapAndWallpaperFailuresGoToStderrAndLaterStepsStillRun) {
     pictures.writeResult = skv::StepOutcome::failure("disk full");
     wallpaper.result = skv::StepOutcome::failure("no desktop");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_TRUE(has("wallpaper:" + tmp("temp.bmp")));
     EXPECT_TRUE(has("release"));
     EXPECT_NE(err.find("disk full"), std::string::npos);
@@ -393,9 +392,9 @@ TEST_F(UpdateFixture, AStepThatThrowsEndsTheUpdateAndLaterOnesRun) {
         pictures.loadThrows = nullptr;
         wallpaper.throws = nullptr;
         step.arrange(*this);
-        testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         EXPECT_NO_THROW(cycle->forceUpdate());
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = diagnostics.text();
         EXPECT_NE(said.find(step.said), std::string::npos) << said;
         EXPECT_FALSE(cycle->updateRunning());
         EXPECT_EQ(events.back(), "release") << "the decoded picture was kept";
@@ -444,9 +443,9 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
         duringFetch.reset();
         ctx.userprefs.kelproxyport = c.text;
         ctx.ProxySettings.proxyPort = 999;
-        testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         cycle->forceUpdate();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = diagnostics.text();
         EXPECT_EQ(ctx.ProxySettings.proxyPort, c.port);
         if (c.noted) {
             const std::string note =
@@ -463,9 +462,8 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
 TEST_F(UpdateFixture, ProxyPortNoteIsNotWrittenWhenTheHostIsNotFound) {
     hostFound = [](const std::string&) { return false; };
     ctx.userprefs.kelproxyport = "abc";
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(ctx.ProxySettings.proxyPort, 0);
     EXPECT_TRUE(fetched.empty());
     // The update ended at the pre-check: the log is left as it was.
@@ -540,9 +538,8 @@ TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
     skv::UpdateCycle own(ctx, {timer, forcing, clock, *log, pictures, wallpaper, saturl}, hooks);
     forcing.cycle = &own;
     forcing.timer = &timer;
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     own.forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(forcing.boxes, 2);
     // The second update began only after the first had finished its box.
@@ -607,9 +604,8 @@ TEST_F(UpdateFixture, DialogOkDuringAnUpdateFetchesTheNewAddressAfterItAndRearms
         ctx.retrieveStatus = "OK";
     };
     pictures.loadResult = skv::StepOutcome::failure("html");  // the first update stops the timer
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     ASSERT_EQ(fetched.size(), 2U);
     EXPECT_EQ(fetched[0], kDay + " > temp.gif");
     EXPECT_EQ(fetched[1], fresh + " > temp.gif");

@@ -15,6 +15,7 @@
 #include "skv/app/update/update_cycle.h"
 #include "skv/app/update/update_fakes.h"
 #include "skv/platform/picture/qt_picture_converter.h"
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/peak_memory.h"
 #include "support/temp_dir.h"
@@ -93,9 +94,9 @@ TEST_P(HostileUpdate, OnlyACompletePictureWithinTheLimitBecomesTheWallpaper) {
     const fs::path bmp = dir.path() / "tmp" / "temp.bmp";
     const long before = peakKiB();
     resetPeak();
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     const long peak = peakKiB();
 
     const bool wallpaperSet =
