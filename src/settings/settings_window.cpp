@@ -75,12 +75,12 @@ QLineEdit* field(const char* name) {
     return edit;
 }
 
-std::string dayAddressProblem(const std::string& text) {
-    return pictureAddressProblem(text, "The day address");
+rt::Outcome checkDayAddress(const std::string& text) {
+    return checkPictureAddress(text, "The day address");
 }
 
-std::string nightAddressProblem(const std::string& text) {
-    return pictureAddressProblem(text, "The night address");
+rt::Outcome checkNightAddress(const std::string& text) {
+    return checkPictureAddress(text, "The night address");
 }
 
 // The name of the computer's zone as the user knows it ("EST,
@@ -161,7 +161,7 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     for (const CheckedField& checked : checkedFields_) {
         connect(checked.field, &QLineEdit::textChanged, this, [this, checked] {
             if (!checked.note->text().isEmpty())
-                checkField(checked);
+                static_cast<void>(checkField(checked));  // the note beside it tells
         });
     }
     homeSearch_->setFocus();
@@ -231,7 +231,7 @@ QWidget* SettingsWindow::makeProxyPage() {
     connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
 
     QLabel* portNote = plainLabel("proxyPortNote");
-    checkedFields_.push_back({proxyPort_, portNote, proxyPortProblem});
+    checkedFields_.push_back({proxyPort_, portNote, checkProxyPort});
 
     auto* layout = new QFormLayout(page);
     layout->addRow("Proxy:", proxyType_);
@@ -270,8 +270,8 @@ QWidget* SettingsWindow::makePicturesPage() {
     for (QLineEdit* e : {dayPassword_, nightPassword_}) e->setEchoMode(QLineEdit::Password);
     QLabel* dayNote = plainLabel("dayAddressNote");
     QLabel* nightNote = plainLabel("nightAddressNote");
-    checkedFields_.push_back({dayAddress_, dayNote, dayAddressProblem});
-    checkedFields_.push_back({nightAddress_, nightNote, nightAddressProblem});
+    checkedFields_.push_back({dayAddress_, dayNote, checkDayAddress});
+    checkedFields_.push_back({nightAddress_, nightNote, checkNightAddress});
     auto* previewDay = new QPushButton("Pre&view");
     previewDay->setObjectName("previewDay");
     previewDay->setToolTip("Fetches the day address as typed, with its user id and password");
@@ -325,11 +325,11 @@ QWidget* SettingsWindow::makePicturesPage() {
 }
 
 void SettingsWindow::loadStoredValues() {
-    std::string why;
-    stored_ = readEditablePreferences(userPrefsPath(places_.appPath), why);
-    if (!stored_) {
-        say(status_, why + " The preferences cannot be changed here.", true);
-    } else {
+    rt::Result<EditablePreferences> read = readEditablePreferences(userPrefsPath(places_.appPath));
+    if (!read.ok())
+        say(status_, read.why() + " The preferences cannot be changed here.", true);
+    stored_ = std::move(read).valueIfOk();
+    if (stored_) {
         const EditablePreferences& p = *stored_;
         proxyAddress_->setText(q(proxyHostShown({p.kelproxyidaddress, p.kelproxyidname})));
         proxyPort_->setText(q(proxyPortShown(p.kelproxyport)));
@@ -408,11 +408,12 @@ bool SettingsWindow::changedHere(const QLineEdit* field) const {
     return found == loadedTexts_.end() || found->second != field->text();
 }
 
-std::string SettingsWindow::checkField(const CheckedField& checked) {
-    const std::string problem =
-        changedHere(checked.field) ? checked.problem(checked.field->text().toStdString()) : "";
-    checked.note->setText(q(problem));
-    return problem;
+rt::Outcome SettingsWindow::checkField(const CheckedField& checked) {
+    const rt::Outcome checkedNow = changedHere(checked.field)
+                                       ? checked.check(checked.field->text().toStdString())
+                                       : rt::Outcome::success();
+    checked.note->setText(q(checkedNow.why()));
+    return checkedNow;
 }
 
 void SettingsWindow::onHomeEdited(const QString& text) {
@@ -537,15 +538,13 @@ void SettingsWindow::say(QLabel* label, const std::string& text, bool problem) {
 }
 
 void SettingsWindow::testProxy() {
-    const std::string portProblem = proxyPortProblem(proxyPort_->text().toStdString());
-    if (!portProblem.empty()) {
-        say(proxyTestResult_, portProblem, true);
+    if (const rt::Outcome port = checkProxyPort(proxyPort_->text().toStdString()); !port.ok()) {
+        say(proxyTestResult_, port.why(), true);
         return;
     }
     const std::string address = dayAddress_->text().toStdString();
-    const std::string problem = pictureAddressProblem(address, "The day address");
-    if (!problem.empty()) {
-        say(proxyTestResult_, problem, true);
+    if (const rt::Outcome checked = checkDayAddress(address); !checked.ok()) {
+        say(proxyTestResult_, checked.why(), true);
         return;
     }
     say(proxyTestResult_, "Fetching the day picture\u2026", false);
@@ -587,9 +586,9 @@ void SettingsWindow::showPreview() {
 void SettingsWindow::previewTyped(bool night) {
     QLineEdit* address = night ? nightAddress_ : dayAddress_;
     const std::string text = address->text().toStdString();
-    const std::string problem = night ? nightAddressProblem(text) : dayAddressProblem(text);
-    if (!problem.empty()) {
-        say(previewInfo_, "No preview: " + problem, true);
+    const rt::Outcome checked = night ? checkNightAddress(text) : checkDayAddress(text);
+    if (!checked.ok()) {
+        say(previewInfo_, "No preview: " + checked.why(), true);
         return;
     }
     say(previewInfo_, "Fetching the preview\u2026", false);
@@ -623,9 +622,9 @@ bool SettingsWindow::apply() {
     // accepted stays as it is when the user changes something else.
     std::string refused;
     for (const CheckedField& checked : checkedFields_) {
-        const std::string problem = checkField(checked);
+        const rt::Outcome fieldChecked = checkField(checked);
         if (refused.empty())
-            refused = problem;
+            refused = fieldChecked.why();
     }
     if (!refused.empty()) {
         say(status_, refused + " Nothing was saved.", true);
@@ -651,11 +650,11 @@ bool SettingsWindow::apply() {
             p.htype = home_->htype;
         }
         p.skvrun = run ? rt::kTrue : rt::kFalse;
-        const std::string problem = writeEditablePreferences(userPrefsPath(places_.appPath), p);
-        if (!problem.empty()) {
-            say(status_, problem, true);
-            QMessageBox box(QMessageBox::Critical, "Skyvane Settings", q(problem), QMessageBox::Ok,
-                            this);
+        const rt::Outcome written = writeEditablePreferences(userPrefsPath(places_.appPath), p);
+        if (!written.ok()) {
+            say(status_, written.why(), true);
+            QMessageBox box(QMessageBox::Critical, "Skyvane Settings", q(written.why()),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
             return false;

@@ -13,10 +13,9 @@ SkvFrame::SkvFrame(SkvContext& ctx, MessageLog& log, FramePorts ports)
 void SkvFrame::startup() {
     trayStatus_.addtrayicon("Skyvane");
 
-    std::string why;
-    if (!ports_.folders.setCurrentFolder(ctx_.appPath, why)) {
+    if (const rt::Outcome moved = ports_.folders.setCurrentFolder(ctx_.appPath); !moved.ok()) {
         rt::report("skv: cannot make the application folder " + ctx_.appPath +
-                   " the current folder: " + why);
+                   " the current folder: " + moved.why());
     }
     if (!ports_.folders.isWritableFolder(ctx_.appPath + "/temp")) {
         rt::report("skv: the message log folder " + ctx_.appPath +

@@ -104,9 +104,8 @@ void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
     const bool both = names.size() > 1;
     std::string text = both ? "The stored passwords " + names[0] + " and " + names[1]
                             : "The stored password " + names[0];
-    const std::string problem = protector_.keyProblem();
-    if (!problem.empty()) {
-        text += " cannot be opened: " + problem + ".";
+    if (const rt::Outcome key = protector_.keyState(); !key.ok()) {
+        text += " cannot be opened: " + key.why() + ".";
     } else {
         text += std::string(both ? " do" : " does") +
                 " not open with this user's key (saved with another key, or the file was "

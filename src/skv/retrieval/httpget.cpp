@@ -42,7 +42,7 @@ void HttpGet::httpget(const std::string& urlfile, const std::string& locfile) {
         prepare(urlfile, locfile);
     } catch (const rt::RuntimeError& e) {
         ports_.log.reporterror(rt::standardDescription(e.number()), "skvfrm", "general", "httpget");
-        ctx_.retrieveStatus = "VBERROR";
+        ctx_.retrieveStatus = RetrieveStatus::VbError;
         return;
     }
     transfer(urlfile, locfile);
@@ -138,7 +138,7 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
             // nothing from the server or the address may break it into lines.
             if (n == kHttpServerStatus) {
                 ctx_.retrieveMessage = blankControlCharacters(serverstatusmessage(e.description()));
-                ctx_.retrieveStatus = "SERVERERROR";
+                ctx_.retrieveStatus = RetrieveStatus::ServerError;
                 checkdata(locfile, ports_.log);
                 return;
             }
@@ -154,12 +154,12 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
             }
             // The address is shown in the tray and the log: never with its password.
             FailureText failure = failuremessage(n, maskAddressCredentials(urlfile));
-            ctx_.retrieveStatus = std::move(failure.status);
+            ctx_.retrieveStatus = failure.status;
             ctx_.retrieveMessage = blankControlCharacters(failure.message);
             return;
         }
     }
-    ctx_.retrieveStatus = "OK";
+    ctx_.retrieveStatus = RetrieveStatus::Ok;
 }
 
 void HttpGet::onTransferError(std::int16_t code, const std::string& description) {

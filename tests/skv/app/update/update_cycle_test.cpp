@@ -70,7 +70,7 @@ struct UpdateFixture : ::testing::Test {
     // What the hooks do; tests replace them.
     std::function<bool(const std::string&)> hostFound = [](const std::string&) { return true; };
     std::function<void(const std::string&)> server = [this](const std::string&) {
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     std::vector<std::string> lookedUp;
     std::vector<std::string> fetched;  // "address > local file name"
@@ -275,10 +275,11 @@ TEST_F(UpdateFixture, FailedFetchShowsBadCloudStatusAndLogsByKind) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE("status '" + c.status + "'");
         events.clear();
-        ctx.retrieveStatus = "OK";  // must be cleared before the fetch
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;  // must be cleared before the fetch
         server = [&](const std::string&) {
-            EXPECT_EQ(ctx.retrieveStatus, "");
-            ctx.retrieveStatus = c.status;
+            EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "");
+            ctx.retrieveStatus =
+                skv::retrieveStatusFromWord(c.status).value_or(skv::RetrieveStatus::None);
             ctx.retrieveMessage = "404 Not Found";
         };
         cycle->forceUpdate();
@@ -309,7 +310,7 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
         EXPECT_EQ(ctx.ProxySettings.proxyPassword, "pp");
         EXPECT_EQ(ctx.ProxySettings.proxyType, 1);
         EXPECT_EQ(ctx.ProxySettings.proxyTunnel, -1);
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->forceUpdate();
     EXPECT_EQ(events,
@@ -321,7 +322,7 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
 }
 
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
-    pictures.loadResult = skv::StepOutcome::failure("not a picture");
+    pictures.loadResult = rt::Outcome::failure("not a picture");
     const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
 
@@ -345,7 +346,7 @@ TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCl
 
 TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecodes) {
     ctx.UrlSettings.durl = "http://h/sat.png";
-    pictures.convertResult = skv::StepOutcome::failure("truncated PNG");
+    pictures.convertResult = rt::Outcome::failure("truncated PNG");
     const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
     EXPECT_TRUE(has("load:" + tmp("temp.gif")));  // the step after a failure still runs
@@ -355,7 +356,7 @@ TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecod
 }
 
 TEST_F(UpdateFixture, BitmapAndWallpaperFailuresGoToStderrAndLaterStepsStillRun) {
-    pictures.writeResult = skv::StepOutcome::failure("disk full");
+    pictures.writeResult = rt::Outcome::failure("disk full");
     wallpaper.result = skv::StepOutcome::failure("no desktop");
     const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
@@ -435,7 +436,7 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
     server = [&](const std::string&) {
         if (fs::exists(logPath()))
             duringFetch = lastLog();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE("port '" + c.text + "'");
@@ -477,7 +478,7 @@ TEST_F(UpdateFixture, TickDuringAnUpdateIsDroppedAndKeepsThePendingRequest) {
     server = [this](const std::string&) {
         ctx.updatePending = rt::kTrue;  // e.g. start-up's request still open
         cycle->onTick();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->forceUpdate();
     EXPECT_EQ(fetched.size(), 1U);
@@ -496,7 +497,7 @@ TEST_F(UpdateFixture, ForceUpdatesDuringAnUpdateRunOnceAfterIt) {
             cycle->forceUpdate();
             cycle->forceUpdate();
         }
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->onTick();
     EXPECT_EQ(fetched.size(), 2U);
@@ -510,7 +511,7 @@ TEST_F(UpdateFixture, ForceUpdatesDuringAnUpdateRunOnceAfterIt) {
 }
 
 TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
-    pictures.loadResult = skv::StepOutcome::failure("html");
+    pictures.loadResult = rt::Outcome::failure("html");
     class ForcingDialogs : public skv::Dialogs {
       public:
         skv::UpdateCycle* cycle = nullptr;
@@ -531,7 +532,7 @@ TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
     int fetches = 0;
     hooks.httpget = [&](const std::string&, const std::string&) {
         ++fetches;
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     hooks.settraystatus = [](const std::string&, const std::string&) {};
     hooks.writeurlfile = [] {};
@@ -601,9 +602,9 @@ TEST_F(UpdateFixture, DialogOkDuringAnUpdateFetchesTheNewAddressAfterItAndRearms
     server = [&](const std::string&) {
         if (++calls == 1)
             cycle->changeSatelliteUrls();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
-    pictures.loadResult = skv::StepOutcome::failure("html");  // the first update stops the timer
+    pictures.loadResult = rt::Outcome::failure("html");  // the first update stops the timer
     const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
     ASSERT_EQ(fetched.size(), 2U);
