@@ -20,9 +20,9 @@
 #include "skv/app/update/update_cycle.h"
 #include "skv/app/update/update_fakes.h"
 #include "skv/core/message_log.h"
-#include "skv/platform/http/curl_http_component.h"
-#include "skv/platform/http/local_servers.h"
-#include "skv/platform/qt_tray_icon.h"
+#include "skv/platform/linux/http/curl_http_component.h"
+#include "skv/platform/linux/http/local_servers.h"
+#include "skv/platform/qt/qt_tray_icon.h"
 #include "skv/retrieval/httpget.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -147,7 +147,7 @@ class HostileServers : public ::testing::TestWithParam<HostileCase> {
     skvtest::CountingPump pump;
     skvtest::ScriptedDialogs dialogs;
     skvtest::Events events;
-    skvtest::FakeTimer timer{events};
+    skvtest::FakeCycleTimer timer{events};
     skvtest::FakePictures pictures{events};
     skvtest::FakeWallpaper wallpaper{events};
     skvtest::FakeSatUrlDialog saturl;

@@ -58,7 +58,7 @@ struct UpdateFixture : ::testing::Test {
     skvtest::TempDir dir;
     skvtest::FakeClock clock;
     Events events;
-    skvtest::FakeTimer timer{events};
+    skvtest::FakeCycleTimer timer{events};
     RecordingDialogs dialogs{events, [this] { return skvtest::readFile(logPath()); }};
     skvtest::FakePictures pictures{events};
     skvtest::FakeWallpaper wallpaper{events};
@@ -515,7 +515,7 @@ TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
     class ForcingDialogs : public skv::Dialogs {
       public:
         skv::UpdateCycle* cycle = nullptr;
-        const skvtest::FakeTimer* timer = nullptr;
+        const skvtest::FakeCycleTimer* timer = nullptr;
         int boxes = 0;
         bool timerStoppedBeforeSecondBox = false;
         int messageBox(const std::string&, const std::string&, skv::BoxIcon,

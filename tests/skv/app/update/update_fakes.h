@@ -15,9 +15,9 @@ namespace skvtest {
 
 using Events = std::vector<std::string>;
 
-class FakeTimer : public skv::UpdateTimer {
+class FakeCycleTimer : public skv::UpdateTimer {
   public:
-    explicit FakeTimer(Events& events) : events_(events) {}
+    explicit FakeCycleTimer(Events& events) : events_(events) {}
     int interval = 60000;
     bool enabled = true;
     int intervalSets = 0;
