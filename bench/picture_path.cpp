@@ -32,16 +32,16 @@ int main(int argc, char** argv) {
     std::string gif = input;
     if (png) {
         gif = folder + "temp.gif";
-        const skv::StepOutcome converted = pictures.convertPng(input, gif);
-        if (!converted.ok) {
-            std::fprintf(stderr, "%s\n", converted.reason.c_str());
+        const rt::Outcome converted = pictures.convertPng(input, gif);
+        if (!converted.ok()) {
+            std::fprintf(stderr, "%s\n", converted.why().c_str());
             return 1;
         }
     }
-    for (const skv::StepOutcome& step :
+    for (const rt::Outcome& step :
          {pictures.load(gif), pictures.writeBitmap(folder + "temp.bmp")}) {
-        if (!step.ok) {
-            std::fprintf(stderr, "%s\n", step.reason.c_str());
+        if (!step.ok()) {
+            std::fprintf(stderr, "%s\n", step.why().c_str());
             return 1;
         }
     }

@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
         skv::CurlHttpComponent http(pump);
         skv::HttpGet fetch(ctx, {http, dialogs, pump, clock, log, nullptr, nullptr});
         fetch.httpget(argv[2], argv[3]);
-        std::cout << "status " << ctx.retrieveStatus << " " << ctx.retrieveMessage << std::endl;
-        return ctx.retrieveStatus == "OK" ? 0 : 1;
+        std::cout << "status " << skv::retrieveStatusWord(ctx.retrieveStatus) << " "
+                  << ctx.retrieveMessage << std::endl;
+        return ctx.retrieveStatus == skv::RetrieveStatus::Ok ? 0 : 1;
     }
     if (mode == "connect" && argc == 4) {
         skv::ResolverHostLookup lookup;

@@ -1,8 +1,8 @@
 #include "app_path.h"
 
 #include <cstdlib>
-#include <iostream>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/platform/linux/app_folder.h"
 
@@ -14,9 +14,7 @@ std::string appPath() {
         rt::raise(rt::kPathNotFound, "cannot find the program's own file.");
     const skv::AppPathChoice choice =
         skv::chooseAppPath(program, [](const char* name) { return std::getenv(name); });
-    for (const std::string& problem : choice.problems) {
-        std::cerr << "placefix: " << problem << std::endl;
-    }
+    for (const std::string& problem : choice.problems) rt::report("placefix: " + problem);
     return choice.appPath;
 }
 

@@ -11,18 +11,22 @@
 #include "app_path.h"
 #include "command_line.h"
 #include "fixcounty.h"
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
+#include "runtime/stderr_diagnostics.h"
 
 namespace {
 
 int report(const std::string& description) {
-    std::cerr << "placefix: " << description << std::endl;
+    rt::report("placefix: " + description);
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    static rt::StderrDiagnostics diagnostics;
+    rt::installDiagnostics(&diagnostics);
     const placefix::CommandLine commandLine = placefix::readCommandLine(argc, argv);
     switch (commandLine.request) {
         case placefix::Request::Help:
@@ -32,10 +36,9 @@ int main(int argc, char** argv) {
             std::cout << "placefix " SKYVANE_VERSION "\n";
             return 0;
         case placefix::Request::Unknown:
-            std::cerr << "placefix: unexpected argument '" << commandLine.unknown
-                      << "': placefix takes no arguments (see placefix --help); nothing was "
-                         "changed."
-                      << std::endl;
+            rt::report("placefix: unexpected argument '" + commandLine.unknown +
+                       "': placefix takes no arguments (see placefix --help); nothing was "
+                       "changed.");
             return 2;
         case placefix::Request::Correct:
             break;

@@ -4,8 +4,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <iostream>
 
+#include "runtime/diagnostics.h"
+#include "runtime/stderr_diagnostics.h"
 #include "settings/linux/xdg_autostart_entry.h"
 #include "settings/settings_window.h"
 #include "skv/platform/linux/app_folder.h"
@@ -15,13 +16,14 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("skyvane-settings");
+    static rt::StderrDiagnostics diagnostics;
+    rt::installDiagnostics(&diagnostics);
 
     skv::SettingsPlaces places;
     // The same application folder and private working folder skv uses: an
     // installed copy sends the user to their own folder.
     const skv::AppPathChoice folder = skv::chooseAppPath();
-    for (const std::string& problem : folder.problems)
-        std::cerr << "skyvane-settings: " << problem << std::endl;
+    for (const std::string& problem : folder.problems) rt::report("skyvane-settings: " + problem);
     places.appPath = folder.appPath;
     if (places.appPath.empty())
         places.appPath = QCoreApplication::applicationDirPath().toStdString();
@@ -32,8 +34,8 @@ int main(int argc, char** argv) {
     QTemporaryDir work(QString::fromStdString(places.tempPath.empty() ? "/tmp/" : places.tempPath) +
                        "settings-XXXXXX");
     if (!work.isValid()) {
-        std::cerr << "skyvane-settings: no working folder for fetched pictures can be made: "
-                  << work.errorString().toStdString() << std::endl;
+        rt::report("skyvane-settings: no working folder for fetched pictures can be made: " +
+                   work.errorString().toStdString());
         return 1;
     }
     places.workFolder = work.path().toStdString();

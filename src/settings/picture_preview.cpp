@@ -109,7 +109,7 @@ FetchOutcome PictureFetcher::fetch(const std::string& address, const UserPrefsRe
         HttpGet get(ctx, {http, dialogs_, pump_, clock_, log, [] {}, [](const std::string&) {}});
         get.httpget(address, out.file);
     }
-    out.ok = ctx.retrieveStatus == "OK";
+    out.ok = ctx.retrieveStatus == RetrieveStatus::Ok;
     out.statusText =
         out.ok ? "Skyvane status - OK" : "Skyvane status - Rretrieve error- " + ctx.retrieveMessage;
     out.lastModified = http.lastModified;

@@ -17,32 +17,30 @@ std::string nullableText(const dbengine::Recordset& rs, const char* column) {
 
 }  // namespace
 
-std::string proxyPortProblem(const std::string& port) {
+rt::Outcome checkProxyPort(const std::string& port) {
+    const char* const refused = "The proxy port must be a whole number from 1 to 65535.";
     if (port.empty() || port == "0")
-        return {};
+        return rt::Outcome::success();
     long value = 0;
     for (const char c : port) {
         if (c < '0' || c > '9' || value > 65535)
-            return "The proxy port must be a whole number from 1 to 65535.";
+            return rt::Outcome::failure(refused);
         value = value * 10 + (c - '0');
     }
     if (value < 1 || value > 65535)
-        return "The proxy port must be a whole number from 1 to 65535.";
-    return {};
+        return rt::Outcome::failure(refused);
+    return rt::Outcome::success();
 }
 
-std::optional<EditablePreferences> readEditablePreferences(const std::string& path,
-                                                           std::string& why) {
+rt::Result<EditablePreferences> readEditablePreferences(const std::string& path) {
     try {
         auto db = dbengine::DBEngine::instance().openDatabase(path, false, true);
         EditablePreferences p;
         auto rs = db->openRecordset("user preferences");
         rs->setIndex("userpref index");
         rs->seek("=", {kUserId});
-        if (rs->noMatch()) {
-            why = "The preference database " + path + " holds no ADMIN record.";
-            return std::nullopt;
-        }
+        if (rs->noMatch())
+            return rt::Failure{"The preference database " + path + " holds no ADMIN record."};
         p.kelproxyidaddress = nullableText(*rs, "kelproxyidaddress");
         p.kelproxyidname = nullableText(*rs, "kelproxyidname");
         p.kelproxyport = nullableText(*rs, "kelproxyport");
@@ -64,16 +62,17 @@ std::optional<EditablePreferences> readEditablePreferences(const std::string& pa
         db->close();
         return p;
     } catch (const rt::RuntimeError& e) {
-        why = "The preference database " + path + " cannot be read: " + e.description();
-        return std::nullopt;
+        return rt::Failure{"The preference database " + path +
+                           " cannot be read: " + e.description()};
     }
 }
 
-std::string writeEditablePreferences(const std::string& path, const EditablePreferences& p) {
+rt::Outcome writeEditablePreferences(const std::string& path, const EditablePreferences& p) {
     using dbengine::Value;
     try {
         if (dbengine::isJetDatabase(path))
-            return "The preferences were not saved: " + path + ": " + kJetReadOnlySentence + ".";
+            return rt::Outcome::failure("The preferences were not saved: " + path + ": " +
+                                        kJetReadOnlySentence + ".");
         dbengine::changeRecordsTogether(
             path, {{"user preferences",
                     "userid",
@@ -90,10 +89,10 @@ std::string writeEditablePreferences(const std::string& path, const EditablePref
                      {"hstate", Value{p.hstate}},
                      {"htype", Value{p.htype}}}},
                    {"up2", "userid", kUserId, {{"skvrun", Value{std::int64_t{p.skvrun}}}}}});
-        return {};
+        return rt::Outcome::success();
     } catch (const rt::RuntimeError& e) {
-        return "The preferences were not saved to " + path + ": " + e.description() +
-               " Nothing in the file was changed.";
+        return rt::Outcome::failure("The preferences were not saved to " + path + ": " +
+                                    e.description() + " Nothing in the file was changed.");
     }
 }
 

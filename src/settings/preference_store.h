@@ -3,10 +3,10 @@
 // the proxy fields, the home place and the run flag. Read from either kind of
 // preference database; written only to a SQLite one, in one transaction.
 
-#include <optional>
 #include <string>
 
 #include "runtime/numeric.h"
+#include "runtime/outcome.h"
 
 namespace skv {
 
@@ -28,16 +28,15 @@ struct EditablePreferences {
 inline constexpr char kJetReadOnlySentence[] =
     "this database belongs to the weather application and is read-only here";
 
-// The empty text when the proxy port may be stored (empty or 0 meaning no
-// proxy, otherwise 1 to 65535), else a sentence saying why not.
-std::string proxyPortProblem(const std::string& port);
+// Success when the proxy port may be stored (empty or 0 meaning no proxy,
+// otherwise 1 to 65535), else a sentence saying why not.
+rt::Outcome checkProxyPort(const std::string& port);
 
-// The values of the record; on failure nullopt and `why` says what went wrong.
-std::optional<EditablePreferences> readEditablePreferences(const std::string& path,
-                                                           std::string& why);
+// The values of the record, or a sentence saying what went wrong.
+rt::Result<EditablePreferences> readEditablePreferences(const std::string& path);
 
-// Stores the values, all or nothing. The empty text on success, otherwise a
-// sentence naming the file and saying why nothing was written.
-std::string writeEditablePreferences(const std::string& path, const EditablePreferences& p);
+// Stores the values, all or nothing; on failure a sentence naming the file
+// and saying why nothing was written.
+rt::Outcome writeEditablePreferences(const std::string& path, const EditablePreferences& p);
 
 }  // namespace skv

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "settings/autostart.h"
 #include "settings/fetch_explanation.h"
@@ -37,10 +37,10 @@
 #include "skv/app/url_file_format.h"
 #include "skv/core/message_log.h"
 #include "skv/platform/linux/timezone/system_timezone.h"
-#include "skv/prefs/location_lookup.h"
+#include "skv/prefs/home_lookup.h"
 #include "skv/prefs/user_prefs.h"
 #include "skv/suntime/gettimezone.h"
-#include "skv/suntime/sun.h"
+#include "skv/suntime/sun_today.h"
 
 namespace skv {
 
@@ -75,12 +75,12 @@ QLineEdit* field(const char* name) {
     return edit;
 }
 
-std::string dayAddressProblem(const std::string& text) {
-    return pictureAddressProblem(text, "The day address");
+rt::Outcome checkDayAddress(const std::string& text) {
+    return checkPictureAddress(text, "The day address");
 }
 
-std::string nightAddressProblem(const std::string& text) {
-    return pictureAddressProblem(text, "The night address");
+rt::Outcome checkNightAddress(const std::string& text) {
+    return checkPictureAddress(text, "The night address");
 }
 
 // The name of the computer's zone as the user knows it ("EST,
@@ -106,7 +106,7 @@ QWidget* withNote(QWidget* field, QLabel* note) {
 }
 
 void warnOnStderr(const std::string& sentence) {
-    std::cerr << "skyvane-settings: " << sentence << std::endl;
+    rt::report("skyvane-settings: " + sentence);
 }
 
 }  // namespace
@@ -118,9 +118,6 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
       fetcher_(pump_, dialogs_, clock_, places_.workFolder) {
     setObjectName("skyvaneSettings");
     setWindowTitle("Skyvane Settings");
-    ctx_.appPath = places_.appPath;
-    ctx_.tempPath = places_.tempPath;
-    ctx_.pi = static_cast<float>(4 * std::atan(1.0));
 
     placeIndex_ = loadPlaceIndex(places_.appPath, warnOnStderr);
     catalogue_ = readCatalogueFile(cataloguePath(places_.appPath), warnOnStderr);
@@ -164,7 +161,7 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     for (const CheckedField& checked : checkedFields_) {
         connect(checked.field, &QLineEdit::textChanged, this, [this, checked] {
             if (!checked.note->text().isEmpty())
-                checkField(checked);
+                static_cast<void>(checkField(checked));  // the note beside it tells
         });
     }
     homeSearch_->setFocus();
@@ -234,7 +231,7 @@ QWidget* SettingsWindow::makeProxyPage() {
     connect(test, &QPushButton::clicked, this, &SettingsWindow::testProxy);
 
     QLabel* portNote = plainLabel("proxyPortNote");
-    checkedFields_.push_back({proxyPort_, portNote, proxyPortProblem});
+    checkedFields_.push_back({proxyPort_, portNote, checkProxyPort});
 
     auto* layout = new QFormLayout(page);
     layout->addRow("Proxy:", proxyType_);
@@ -273,8 +270,8 @@ QWidget* SettingsWindow::makePicturesPage() {
     for (QLineEdit* e : {dayPassword_, nightPassword_}) e->setEchoMode(QLineEdit::Password);
     QLabel* dayNote = plainLabel("dayAddressNote");
     QLabel* nightNote = plainLabel("nightAddressNote");
-    checkedFields_.push_back({dayAddress_, dayNote, dayAddressProblem});
-    checkedFields_.push_back({nightAddress_, nightNote, nightAddressProblem});
+    checkedFields_.push_back({dayAddress_, dayNote, checkDayAddress});
+    checkedFields_.push_back({nightAddress_, nightNote, checkNightAddress});
     auto* previewDay = new QPushButton("Pre&view");
     previewDay->setObjectName("previewDay");
     previewDay->setToolTip("Fetches the day address as typed, with its user id and password");
@@ -328,11 +325,11 @@ QWidget* SettingsWindow::makePicturesPage() {
 }
 
 void SettingsWindow::loadStoredValues() {
-    std::string why;
-    stored_ = readEditablePreferences(userPrefsPath(places_.appPath), why);
-    if (!stored_) {
-        say(status_, why + " The preferences cannot be changed here.", true);
-    } else {
+    rt::Result<EditablePreferences> read = readEditablePreferences(userPrefsPath(places_.appPath));
+    if (!read.ok())
+        say(status_, read.why() + " The preferences cannot be changed here.", true);
+    stored_ = std::move(read).valueIfOk();
+    if (stored_) {
         const EditablePreferences& p = *stored_;
         proxyAddress_->setText(q(proxyHostShown({p.kelproxyidaddress, p.kelproxyidname})));
         proxyPort_->setText(q(proxyPortShown(p.kelproxyport)));
@@ -348,15 +345,14 @@ void SettingsWindow::loadStoredValues() {
         runAtLogin_->setChecked(p.skvrun != 0);
         if (!p.htype.empty()) {
             // Where skv places the stored home, by the same lookup.
-            PlaceChoice stored{p.hname, p.hname, p.hstate, p.htype, 0, 0};
-            if (!p.hstate.empty() && p.htype != "Z")
-                stored.label = p.hname + ", " + p.hstate;
-            rt::Int16 flood = 0, status = 0;
-            std::string tide, tideState;
-            getlczinfo(ctx_, quietBoxes_, p.hname, p.hstate, p.htype, stored.latitude,
-                       stored.longitude, flood, tide, tideState, status);
-            if (status != -1 && !(stored.latitude == 0 && stored.longitude == 0))
+            if (const auto at =
+                    lookUpHome(places_.appPath, quietBoxes_, p.hname, p.hstate, p.htype)) {
+                PlaceChoice stored{p.hname, p.hname,      p.hstate,
+                                   p.htype, at->latitude, at->longitude};
+                if (!p.hstate.empty() && p.htype != "Z")
+                    stored.label = p.hname + ", " + p.hstate;
                 home_ = stored;
+            }
         }
     }
     if (home_)
@@ -370,15 +366,14 @@ void SettingsWindow::loadPictureSettings() {
     // The settings file as skv reads it (without one, a new installation's
     // choice), by skv's own reader; what is wrong with it is said here, never
     // in skv's boxes or message log.
-    ctx_.homePosition =
-        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    SkvContext read = urlFileContext();
     std::vector<std::string> problems;
-    MessageLog log(ctx_, clock_, {});
-    UrlFile file(ctx_, quietBoxes_, log, protector_);
+    MessageLog log(read, clock_, {});
+    UrlFile file(read, quietBoxes_, log, protector_);
     file.reportProblemsTo(
         [&problems](const std::string& sentence) { problems.push_back(sentence); });
     file.readurlfile();
-    const UrlSettingsRecord& u = ctx_.UrlSettings;
+    const UrlSettingsRecord& u = read.UrlSettings;
     dayAddress_->setText(q(u.durl));
     nightAddress_->setText(q(u.nurl));
     dayUser_->setText(q(u.duid));
@@ -386,8 +381,8 @@ void SettingsWindow::loadPictureSettings() {
     dayPassword_->setText(q(u.dpw));
     nightPassword_->setText(q(u.npw));
     const QString kept = "(kept as stored: it cannot be opened here)";
-    dayPassword_->setPlaceholderText(ctx_.unopenedPasswords.dpw.empty() ? "" : kept);
-    nightPassword_->setPlaceholderText(ctx_.unopenedPasswords.npw.empty() ? "" : kept);
+    dayPassword_->setPlaceholderText(read.unopenedPasswords.dpw.empty() ? "" : kept);
+    nightPassword_->setPlaceholderText(read.unopenedPasswords.npw.empty() ? "" : kept);
     showLoadProblems(std::move(problems));
 }
 
@@ -413,11 +408,12 @@ bool SettingsWindow::changedHere(const QLineEdit* field) const {
     return found == loadedTexts_.end() || found->second != field->text();
 }
 
-std::string SettingsWindow::checkField(const CheckedField& checked) {
-    const std::string problem =
-        changedHere(checked.field) ? checked.problem(checked.field->text().toStdString()) : "";
-    checked.note->setText(q(problem));
-    return problem;
+rt::Outcome SettingsWindow::checkField(const CheckedField& checked) {
+    const rt::Outcome checkedNow = changedHere(checked.field)
+                                       ? checked.check(checked.field->text().toStdString())
+                                       : rt::Outcome::success();
+    checked.note->setText(q(checkedNow.why()));
+    return checkedNow;
 }
 
 void SettingsWindow::onHomeEdited(const QString& text) {
@@ -464,20 +460,15 @@ void SettingsWindow::showHome() {
     // the time zone is read once, like skv does.
     if (!zoneRead_) {
         SystemTimeZone zone;
-        gettimezone(ctx_, quietBoxes_, zone);
+        gettimezone(zoneState_, quietBoxes_, zone);
         zoneRead_ = true;
     }
     const LocalDateTime today = clock_.now();
-    rt::Int16 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0;
     std::string sunText;
     try {
-        const ZoneStateRecord& z = ctx_.ZoneState;
-        const rt::Int16 offset = z.daylightActive == rt::kTrue
-                                     ? rt::sub16(z.standardOffset, z.daylightAdjust)
-                                     : z.standardOffset;
-        sun(ctx_, quietBoxes_, home_->latitude, home_->longitude,
-            static_cast<rt::Int16>(today.month), static_cast<rt::Int16>(today.day), offset,
-            riseHour, riseMinute, setHour, setMinute);
+        const rt::Int16 offset = clockOffsetHours(zoneState_);
+        const auto [riseHour, riseMinute, setHour, setMinute] = sunTimesAtHome(
+            quietBoxes_, HomePositionRecord{home_->latitude, home_->longitude}, today, offset);
         // The routine counts on past midnight: shown as the clock shows them.
         const int utcOffset = -offset;
         std::string zoneText = computerZoneName();
@@ -547,15 +538,13 @@ void SettingsWindow::say(QLabel* label, const std::string& text, bool problem) {
 }
 
 void SettingsWindow::testProxy() {
-    const std::string portProblem = proxyPortProblem(proxyPort_->text().toStdString());
-    if (!portProblem.empty()) {
-        say(proxyTestResult_, portProblem, true);
+    if (const rt::Outcome port = checkProxyPort(proxyPort_->text().toStdString()); !port.ok()) {
+        say(proxyTestResult_, port.why(), true);
         return;
     }
     const std::string address = dayAddress_->text().toStdString();
-    const std::string problem = pictureAddressProblem(address, "The day address");
-    if (!problem.empty()) {
-        say(proxyTestResult_, problem, true);
+    if (const rt::Outcome checked = checkDayAddress(address); !checked.ok()) {
+        say(proxyTestResult_, checked.why(), true);
         return;
     }
     say(proxyTestResult_, "Fetching the day picture\u2026", false);
@@ -597,9 +586,9 @@ void SettingsWindow::showPreview() {
 void SettingsWindow::previewTyped(bool night) {
     QLineEdit* address = night ? nightAddress_ : dayAddress_;
     const std::string text = address->text().toStdString();
-    const std::string problem = night ? nightAddressProblem(text) : dayAddressProblem(text);
-    if (!problem.empty()) {
-        say(previewInfo_, "No preview: " + problem, true);
+    const rt::Outcome checked = night ? checkNightAddress(text) : checkDayAddress(text);
+    if (!checked.ok()) {
+        say(previewInfo_, "No preview: " + checked.why(), true);
         return;
     }
     say(previewInfo_, "Fetching the preview\u2026", false);
@@ -633,9 +622,9 @@ bool SettingsWindow::apply() {
     // accepted stays as it is when the user changes something else.
     std::string refused;
     for (const CheckedField& checked : checkedFields_) {
-        const std::string problem = checkField(checked);
+        const rt::Outcome fieldChecked = checkField(checked);
         if (refused.empty())
-            refused = problem;
+            refused = fieldChecked.why();
     }
     if (!refused.empty()) {
         say(status_, refused + " Nothing was saved.", true);
@@ -661,11 +650,11 @@ bool SettingsWindow::apply() {
             p.htype = home_->htype;
         }
         p.skvrun = run ? rt::kTrue : rt::kFalse;
-        const std::string problem = writeEditablePreferences(userPrefsPath(places_.appPath), p);
-        if (!problem.empty()) {
-            say(status_, problem, true);
-            QMessageBox box(QMessageBox::Critical, "Skyvane Settings", q(problem), QMessageBox::Ok,
-                            this);
+        const rt::Outcome written = writeEditablePreferences(userPrefsPath(places_.appPath), p);
+        if (!written.ok()) {
+            say(status_, written.why(), true);
+            QMessageBox box(QMessageBox::Critical, "Skyvane Settings", q(written.why()),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
             return false;
@@ -792,15 +781,22 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+SkvContext SettingsWindow::urlFileContext() const {
+    // What skv's settings-file reader and writer read of the program's state:
+    // the folders, and the home a new installation's pictures are chosen for.
+    SkvContext ctx;
+    ctx.appPath = places_.appPath;
+    ctx.tempPath = places_.tempPath;
+    ctx.homePosition =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    return ctx;
+}
+
 bool SettingsWindow::writePictureSettings(std::string& notes) {
     // The file as skv left it when it ended, by skv's own reader and writer:
     // what the user changed here replaces its fields, the rest stays, and a
     // sealed password that cannot be opened here is written back unchanged.
-    SkvContext fresh;
-    fresh.appPath = ctx_.appPath;
-    fresh.tempPath = ctx_.tempPath;
-    fresh.homePosition =
-        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    SkvContext fresh = urlFileContext();
     std::vector<std::string> problems;
     MessageLog log(fresh, clock_, {});
     UrlFile file(fresh, quietBoxes_, log, protector_);
@@ -823,8 +819,6 @@ bool SettingsWindow::writePictureSettings(std::string& notes) {
     }
     file.writeurlfile();
     quietBoxes_.take();
-    ctx_.UrlSettings = u;
-    ctx_.unopenedPasswords = fresh.unopenedPasswords;
     for (const std::string& p : problems) notes += p + " ";
     return problems.empty();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/outcome.h"
 #include "settings/collected_boxes.h"
 #include "settings/picture_preview.h"
 #include "settings/preference_store.h"
@@ -83,13 +84,15 @@ class SettingsWindow : public QWidget {
     struct CheckedField {
         QLineEdit* field;
         QLabel* note;
-        std::string (*problem)(const std::string& text);
+        rt::Outcome (*check)(const std::string& text);
     };
     // The problem of a field the user changed in this window, shown beside
     // it (cleared when there is none); fields left as loaded pass.
-    std::string checkField(const CheckedField& checked);
+    rt::Outcome checkField(const CheckedField& checked);
     bool changedHere(const QLineEdit* field) const;
     void rememberLoadedTexts();
+    // A context for skv's settings-file reader and writer.
+    SkvContext urlFileContext() const;
     bool writePictureSettings(std::string& notes);
     UserPrefsRecord proxyFromForm() const;
     void say(QLabel* label, const std::string& text, bool problem);
@@ -99,7 +102,7 @@ class SettingsWindow : public QWidget {
     void showSkvOutcome();
 
     SettingsPlaces places_;
-    SkvContext ctx_;
+    ZoneStateRecord zoneState_;
     SystemClock clock_;
     QtDialogs dialogs_;
     CollectedBoxes quietBoxes_;

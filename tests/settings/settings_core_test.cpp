@@ -163,9 +163,9 @@ TEST(PlaceCompletion, ReadsTheWeatherApplicationsJetDatabasesToo) {
 
 TEST(ProxyPort, AcceptsNoProxyAndOneTo65535Only) {
     for (const char* ok : {"", "0", "1", "8080", "65535"})
-        EXPECT_EQ(skv::proxyPortProblem(ok), "") << ok;
+        EXPECT_EQ(skv::checkProxyPort(ok).why(), "") << ok;
     for (const char* bad : {"65536", "-1", "80a", " 80", "99999999999999999999", "1.5"})
-        EXPECT_EQ(skv::proxyPortProblem(bad),
+        EXPECT_EQ(skv::checkProxyPort(bad).why(),
                   "The proxy port must be a whole number from 1 to 65535.")
             << bad;
 }
@@ -179,9 +179,8 @@ struct PreferenceStore : ::testing::Test {
 };
 
 TEST_F(PreferenceStore, WritesEveryEditedValueAndReadsThemBack) {
-    std::string why;
-    auto p = skv::readEditablePreferences(path(), why);
-    ASSERT_TRUE(p) << why;
+    auto p = skv::readEditablePreferences(path());
+    ASSERT_TRUE(p.ok()) << p.why();
     EXPECT_EQ(p->hname, "Tampa");
     EXPECT_EQ(p->skvrun, -1);
     p->hname = "Portland";
@@ -194,21 +193,20 @@ TEST_F(PreferenceStore, WritesEveryEditedValueAndReadsThemBack) {
     p->kelproxytunnel = -1;
     p->kelproxytype = 1;
     p->skvrun = 0;
-    EXPECT_EQ(skv::writeEditablePreferences(path(), *p), "");
+    EXPECT_EQ(skv::writeEditablePreferences(path(), *p).why(), "");
     EXPECT_EQ(skvtest::userdbRow(path()), "Portland|OR|T|127.0.0.1|3128|ann|secret|0|-1|1|0");
-    const auto again = skv::readEditablePreferences(path(), why);
-    ASSERT_TRUE(again);
+    const auto again = skv::readEditablePreferences(path());
+    ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->kelproxypw, "secret");
     EXPECT_EQ(again->skvrun, 0);
 }
 
 TEST_F(PreferenceStore, AMissingRunFlagRecordUndoesTheWholeChange) {
     skvtest::sql(path(), "DELETE FROM up2");
-    std::string why;
-    auto p = skv::readEditablePreferences(path(), why);
-    ASSERT_TRUE(p) << why;
+    auto p = skv::readEditablePreferences(path());
+    ASSERT_TRUE(p.ok()) << p.why();
     p->hname = "Portland";
-    const std::string problem = skv::writeEditablePreferences(path(), *p);
+    const std::string problem = skv::writeEditablePreferences(path(), *p).why();
     EXPECT_NE(problem.find(path()), std::string::npos) << problem;
     EXPECT_NE(problem.find("Nothing in the file was changed."), std::string::npos) << problem;
     EXPECT_EQ(skvtest::userdbRow(path()).substr(0, 10), "Tampa|FL|T");
@@ -218,10 +216,9 @@ TEST_F(PreferenceStore, ALockedDatabaseIsNamedAndLeftAsItWas) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::string why;
     skv::EditablePreferences p;
     p.hname = "Portland";
-    const std::string problem = skv::writeEditablePreferences(path(), p);
+    const std::string problem = skv::writeEditablePreferences(path(), p).why();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_NE(problem.find("not saved to " + path()), std::string::npos) << problem;
@@ -238,7 +235,7 @@ TEST(PreferenceStoreJet, AWeatherApplicationDatabaseIsReadButNeverWritten) {
     const std::string before = readFile(copy);
     skv::EditablePreferences p;
     p.hname = "Portland";
-    EXPECT_EQ(skv::writeEditablePreferences(copy.string(), p),
+    EXPECT_EQ(skv::writeEditablePreferences(copy.string(), p).why(),
               "The preferences were not saved: " + copy.string() +
                   ": this database belongs to the weather application and is read-only here.");
     EXPECT_EQ(readFile(copy), before);

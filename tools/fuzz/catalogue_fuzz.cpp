@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > skv::kMaxCatalogueBytes)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const skv::json::ParseResult parsed = skv::json::parse(text, {8, 1000});
-    fuzz::require(parsed.value.has_value() != !parsed.error.empty(),
-                  "the JSON reader gave both or neither of a value and an error", parsed.error);
+    const rt::Result<skv::json::Value> parsed = skv::json::parse(text, {8, 1000});
+    fuzz::require(parsed.ok() == parsed.why().empty(),
+                  "the JSON reader gave both or neither of a value and an error", parsed.why());
 
     const auto entries =
         skv::parseCatalogue(text, "catalogue.json", [](const std::string& warning) {

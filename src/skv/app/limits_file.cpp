@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cstring>
-#include <iostream>
+#include <string>
 
 #include "files/bounded_read.h"
+#include "runtime/diagnostics.h"
 #include "skv/core/outside_text.h"
 
 namespace skv {
@@ -98,26 +99,27 @@ ProgramLimits readLimitsFile(const std::string& path) {
         case files::ReadStatus::Missing:
             return {};
         case files::ReadStatus::NotRegular:
-            std::cerr << "skv: " << path << " is not a regular file; using the default limits\n";
+            rt::report("skv: " + path + " is not a regular file; using the default limits");
             return {};
         case files::ReadStatus::OpenFailed:
         case files::ReadStatus::ReadFailed:
-            std::cerr << "skv: " << path << " cannot be read (" << read.error.message()
-                      << "); using the default limits\n";
+            rt::report("skv: " + path + " cannot be read (" + read.error.message() +
+                       "); using the default limits");
             return {};
         case files::ReadStatus::Read:
             break;
     }
     const std::string& text = read.bytes;
     if (text.size() > kMaxLimitsFileBytes) {
-        std::cerr << "skv: " << path << " is larger than " << kMaxLimitsFileBytes / 1024
-                  << " KiB, which no limits file is; using the default limits\n";
+        rt::report("skv: " + path + " is larger than " +
+                   std::to_string(kMaxLimitsFileBytes / 1024) +
+                   " KiB, which no limits file is; using the default limits");
         return {};
     }
     std::vector<std::string> complaints;
     const ProgramLimits limits = parseLimits(text, complaints);
     for (const std::string& complaint : complaints)
-        std::cerr << "skv: " << path << ", " << complaint << "; using the default\n";
+        rt::report("skv: " + path + ", " + complaint + "; using the default");
     return limits;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/outcome.h"
+
 namespace skv {
 
 class PasswordProtector {
@@ -17,9 +19,9 @@ class PasswordProtector {
     // secret or were changed since.
     virtual std::optional<std::string> open(const std::string& sealed) = 0;
     // After an open() that gave nothing: a sentence saying what is wrong with
-    // the user's key (missing, readable by others, unreadable), or the empty
-    // text when the key is sound and the bytes just do not open with it.
-    virtual std::string keyProblem() const { return {}; }
+    // the user's key (missing, readable by others, unreadable), or success
+    // when the key is sound and the bytes just do not open with it.
+    virtual rt::Outcome keyState() const { return rt::Outcome::success(); }
 };
 
 }  // namespace skv

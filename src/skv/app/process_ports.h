@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "runtime/outcome.h"
+
 namespace skv {
 
 class ProcessFolders {
@@ -11,9 +13,9 @@ class ProcessFolders {
     // The user's private working folder with its trailing separator, or the
     // empty text when there is none.
     virtual std::string systemTempPath() = 0;
-    // Makes path the current folder; false (and errno-style text in why)
-    // when that fails.
-    virtual bool setCurrentFolder(const std::string& path, std::string& why) = 0;
+    // Makes path the current folder; on failure the system's errno-style
+    // text says why.
+    virtual rt::Outcome setCurrentFolder(const std::string& path) = 0;
     // True when path is a folder this process can write files into.
     virtual bool isWritableFolder(const std::string& path) = 0;
 };

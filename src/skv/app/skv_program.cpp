@@ -1,10 +1,10 @@
 #include "skv_program.h"
 
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include "dbengine/dbengine.h"
+#include "runtime/diagnostics.h"
 #include "skv/app/first_start.h"
 #include "skv/app/preference_stage.h"
 #include "skv/retrieval/connect.h"
@@ -15,7 +15,7 @@ namespace {
 
 // Every sentence of the program object for the user goes out here.
 void tellUser(const std::string& sentence) {
-    std::cerr << sentence << std::endl;
+    rt::report(sentence);
 }
 
 bool fileIsThere(const std::string& path) {

@@ -1,6 +1,6 @@
 #include "skvfrm_frame.h"
 
-#include <iostream>
+#include "runtime/diagnostics.h"
 
 namespace skv {
 
@@ -13,22 +13,20 @@ SkvFrame::SkvFrame(SkvContext& ctx, MessageLog& log, FramePorts ports)
 void SkvFrame::startup() {
     trayStatus_.addtrayicon("Skyvane");
 
-    std::string why;
-    if (!ports_.folders.setCurrentFolder(ctx_.appPath, why)) {
-        std::cerr << "skv: cannot make the application folder " << ctx_.appPath
-                  << " the current folder: " << why << std::endl;
+    if (const rt::Outcome moved = ports_.folders.setCurrentFolder(ctx_.appPath); !moved.ok()) {
+        rt::report("skv: cannot make the application folder " + ctx_.appPath +
+                   " the current folder: " + moved.why());
     }
     if (!ports_.folders.isWritableFolder(ctx_.appPath + "/temp")) {
-        std::cerr << "skv: the message log folder " << ctx_.appPath
-                  << "/temp is missing or cannot be written; messages will go to stderr"
-                  << std::endl;
+        rt::report("skv: the message log folder " + ctx_.appPath +
+                   "/temp is missing or cannot be written; messages will go to stderr");
     }
 
     ctx_.tempPath = ports_.folders.systemTempPath();
     if (ctx_.tempPath.empty()) {
-        std::cerr << "skv: no private working folder could be found or created; the settings "
-                     "file and the working pictures are kept in the application folder"
-                  << std::endl;
+        rt::report(
+            "skv: no private working folder could be found or created; the settings file and "
+            "the working pictures are kept in the application folder");
     }
 
     urlFile_.readurlfile();

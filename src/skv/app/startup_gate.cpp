@@ -1,7 +1,8 @@
 #include "startup_gate.h"
 
 #include <algorithm>
-#include <iostream>
+
+#include "runtime/diagnostics.h"
 
 namespace skv {
 
@@ -14,7 +15,7 @@ void StartupGate::run(const std::string& name, std::function<void()> command) {
                                             [&](const auto& w) { return w.first == name; });
     if (alreadyWaiting)
         return;
-    std::cerr << "skv: \"" << name << "\" runs once start-up has finished" << std::endl;
+    rt::report("skv: \"" + name + "\" runs once start-up has finished");
     waiting_.emplace_back(name, std::move(command));
 }
 

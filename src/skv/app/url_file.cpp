@@ -1,11 +1,11 @@
 #include "url_file.h"
 
-#include <iostream>
 #include <optional>
 #include <vector>
 
 #include "files/atomic_replace.h"
 #include "files/bounded_read.h"
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/file_exists.h"
@@ -86,18 +86,17 @@ void UrlFile::readurlfile() {
 UrlSettingsRecord UrlFile::startingUrlSettings() const {
     // Today's catalogue pictures for the home; the build's addresses only
     // when the catalogue cannot be used.
-    return newInstallationUrlSettings(
-        ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
-        [this](const std::string& sentence) { warn(sentence); });
+    return newInstallationUrlSettings(ctx_.appPath, ctx_.homePosition.latitude,
+                                      ctx_.homePosition.longitude, defaultUrlSettings(),
+                                      [this](const std::string& sentence) { warn(sentence); });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
     const bool both = names.size() > 1;
     std::string text = both ? "The stored passwords " + names[0] + " and " + names[1]
                             : "The stored password " + names[0];
-    const std::string problem = protector_.keyProblem();
-    if (!problem.empty()) {
-        text += " cannot be opened: " + problem + ".";
+    if (const rt::Outcome key = protector_.keyState(); !key.ok()) {
+        text += " cannot be opened: " + key.why() + ".";
     } else {
         text += std::string(both ? " do" : " does") +
                 " not open with this user's key (saved with another key, or the file was "
@@ -112,7 +111,7 @@ void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
         sink_(text);
         return;
     }
-    std::cerr << "skv: " << text << std::endl;
+    rt::report("skv: " + text);
     log_.createqxmessage("1", text);
 }
 
@@ -120,7 +119,7 @@ void UrlFile::warn(const std::string& sentence) const {
     if (sink_)
         sink_(sentence);
     else
-        std::cerr << "skv: " << sentence << std::endl;
+        rt::report("skv: " + sentence);
 }
 
 void UrlFile::writeurlfile() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/numeric.h"
+#include "skv/core/retrieve_status.h"
 
 namespace skv {
 
@@ -98,7 +99,7 @@ struct SkvContext {
     HomePositionRecord homePosition;
     float pi = 0.0F;
     rt::Bool16 updatePending = rt::kFalse;
-    std::string retrieveStatus;
+    RetrieveStatus retrieveStatus = RetrieveStatus::None;
     std::string retrieveMessage;
     std::string statusText;
     std::string logMessage;

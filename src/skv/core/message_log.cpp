@@ -1,9 +1,9 @@
 #include "message_log.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "files/atomic_replace.h"
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/core/outside_text.h"
 
@@ -49,8 +49,8 @@ void MessageLog::createqxmessage(const std::string& kind, const std::string& tex
         if (reportingFailure_) {
             // The log itself cannot be written: reporting that through the log
             // again would never end.
-            std::cerr << "skv: cannot write the message log " << path() << ": " << e.description()
-                      << ". The message was: " << blankControlCharacters(text) << std::endl;
+            rt::report("skv: cannot write the message log " + path() + ": " + e.description() +
+                       ". The message was: " + blankControlCharacters(text));
             return;
         }
         reportingFailure_ = true;

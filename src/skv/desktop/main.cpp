@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "runtime/diagnostics.h"
+#include "runtime/stderr_diagnostics.h"
 #include "skv/desktop/command_line.h"
 #include "skv/desktop/qt_tray_window.h"
 #include "skv/platform/common/wallpaper/qt_platform_choice.h"
@@ -62,7 +64,7 @@ void choosePlatform() {
 }
 
 int needsGraphicalSession(const std::string& reason) {
-    std::cerr << "skv: Skyvane needs a graphical session, and " << reason << "." << std::endl;
+    rt::report("skv: Skyvane needs a graphical session, and " + reason + ".");
     return 1;
 }
 
@@ -81,6 +83,8 @@ void endOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 int main(int argc, char** argv) {
+    static rt::StderrDiagnostics diagnostics;
+    rt::installDiagnostics(&diagnostics);
     if (const auto answer = skv::answerCommandLine(argc, argv, SKYVANE_VERSION)) {
         std::cout << answer->text;
         return answer->exitStatus;

@@ -45,7 +45,7 @@ T& required(const std::unique_ptr<T>& object) {
 
 }  // namespace
 
-void getlczinfo(const SkvContext& ctx, Dialogs& dialogs, const std::string& hname,
+void getlczinfo(const std::string& appPath, Dialogs& dialogs, const std::string& hname,
                 const std::string& hstate, const std::string& htype, float& latitude,
                 float& longitude, rt::Int16& flooddirection, std::string& tidestation,
                 std::string& tidestationstate, rt::Int16& lookupstatus) {
@@ -64,7 +64,7 @@ void getlczinfo(const SkvContext& ctx, Dialogs& dialogs, const std::string& hnam
         return tail.run([&] { required(db).close(); });
     };
 
-    const std::string path = ctx.appPath + "/database/" + source->file;
+    const std::string path = appPath + "/database/" + source->file;
     if (!tail.run([&] { db = dbengine::DBEngine::instance().openDatabase(path, false, true); })) {
         return;
     }

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "runtime/numeric.h"
-#include "skv/core/context.h"
 #include "skv/core/ports.h"
 
 namespace skv {
 
-// htype "T" or "L": a city of places.mdb; "C": a county of places.mdb; "Z":
-// a zip code of zip.mdb (hstate unused); anything else: nothing happens.
+// The databases are those of appPath/database. htype "T" or "L": a city of
+// places.mdb; "C": a county of places.mdb; "Z": a zip code of zip.mdb
+// (hstate unused); anything else: nothing happens.
 // lookupstatus is set to 0, and to -1 only when a city is not found. The
 // other outputs are written only where the lookup gets to them. A failing
 // step asks the procedure error dialog ("tabs", "general", "getlczinfo"):
 // Retry goes on with the next step, Cancel returns at once.
-void getlczinfo(const SkvContext& ctx, Dialogs& dialogs, const std::string& hname,
+void getlczinfo(const std::string& appPath, Dialogs& dialogs, const std::string& hname,
                 const std::string& hstate, const std::string& htype, float& latitude,
                 float& longitude, rt::Int16& flooddirection, std::string& tidestation,
                 std::string& tidestationstate, rt::Int16& lookupstatus);

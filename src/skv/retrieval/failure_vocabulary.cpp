@@ -147,21 +147,21 @@ FailureText failuremessage(std::int32_t number, const std::string& address) {
     // In 64 bits: the subtraction cannot overflow for any failure number.
     const std::string code = std::to_string(static_cast<std::int64_t>(number) - kSocketCodeOffset);
     if (const char* http = httpFailureText(number)) {
-        result.status = "HTTPERROR";
+        result.status = RetrieveStatus::HttpError;
         result.message = http;
     } else if (number == kSocketTimedOut) {
-        result.status = "WINSOCKERROR";
+        result.status = RetrieveStatus::WinsockError;
         result.message = socketerrortext(number) + " (" + code +
                          ").  Internet service down, slow internet response or possible invalid "
                          "Proxy Server Information.  Try again later or correct proxy server "
                          "information and try again.";
     } else if (number == kResolverHostNotFound) {
-        result.status = "WINSOCKERROR";
+        result.status = RetrieveStatus::WinsockError;
         result.message = socketerrortext(number) + " (" + code +
                          ").  Possible invalid Proxy Server Information.  Correct proxy server "
                          "information and try again.";
     } else {
-        result.status = "WINSOCKERROR";
+        result.status = RetrieveStatus::WinsockError;
         result.message = "WINSOCK error: " + code + ". " + socketerrortext(number);
     }
     result.message += addressSuffix(address);

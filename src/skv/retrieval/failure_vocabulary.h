@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "skv/core/retrieve_status.h"
+
 namespace skv {
 
 // Failure numbers the fetch tells apart.
@@ -31,8 +33,8 @@ enum HttpFailure : std::int32_t {
 inline constexpr std::int32_t kSocketCodeOffset = 15001;
 
 struct FailureText {
-    std::string status;   // "HTTPERROR" or "WINSOCKERROR"
-    std::string message;  // ends with the address suffix
+    RetrieveStatus status = RetrieveStatus::None;  // HttpError or WinsockError
+    std::string message;                           // ends with the address suffix
 };
 
 // The message for a server error status, chosen by the first three

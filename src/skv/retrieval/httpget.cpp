@@ -1,9 +1,9 @@
 #include "httpget.h"
 
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
+#include "runtime/diagnostics.h"
 #include "runtime/numeric.h"
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
@@ -42,7 +42,7 @@ void HttpGet::httpget(const std::string& urlfile, const std::string& locfile) {
         prepare(urlfile, locfile);
     } catch (const rt::RuntimeError& e) {
         ports_.log.reporterror(rt::standardDescription(e.number()), "skvfrm", "general", "httpget");
-        ctx_.retrieveStatus = "VBERROR";
+        ctx_.retrieveStatus = RetrieveStatus::VbError;
         return;
     }
     transfer(urlfile, locfile);
@@ -130,15 +130,15 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
             try {
                 http.setAction(HttpAction::Reset);
             } catch (const rt::RuntimeError& resetFailure) {
-                std::cerr << "skv: the HTTP component could not be reset after a failed transfer: "
-                          << resetFailure.description() << std::endl;
+                rt::report("skv: the HTTP component could not be reset after a failed transfer: " +
+                           resetFailure.description());
             }
             const std::int32_t n = e.number();
             // retrieveMessage is shown in the tray and written to the log:
             // nothing from the server or the address may break it into lines.
             if (n == kHttpServerStatus) {
                 ctx_.retrieveMessage = blankControlCharacters(serverstatusmessage(e.description()));
-                ctx_.retrieveStatus = "SERVERERROR";
+                ctx_.retrieveStatus = RetrieveStatus::ServerError;
                 checkdata(locfile, ports_.log);
                 return;
             }
@@ -154,12 +154,12 @@ void HttpGet::transfer(const std::string& urlfile, const std::string& locfile) {
             }
             // The address is shown in the tray and the log: never with its password.
             FailureText failure = failuremessage(n, maskAddressCredentials(urlfile));
-            ctx_.retrieveStatus = std::move(failure.status);
+            ctx_.retrieveStatus = failure.status;
             ctx_.retrieveMessage = blankControlCharacters(failure.message);
             return;
         }
     }
-    ctx_.retrieveStatus = "OK";
+    ctx_.retrieveStatus = RetrieveStatus::Ok;
 }
 
 void HttpGet::onTransferError(std::int16_t code, const std::string& description) {
@@ -176,9 +176,8 @@ void HttpGet::onHeader(const std::string& field, const std::string& value) {
     } catch (const rt::RuntimeError&) {
         // A size beyond 32 bits or not a number: the progress text keeps the
         // size it had.
-        std::cerr << "skv: ignoring the Content-Length \"" << blankControlCharacters(value)
-                  << "\" of the download: it is not a whole number of at most 2147483647"
-                  << std::endl;
+        rt::report("skv: ignoring the Content-Length \"" + blankControlCharacters(value) +
+                   "\" of the download: it is not a whole number of at most 2147483647");
     }
 }
 

@@ -34,9 +34,9 @@ class HttpGet : public HttpEvents {
     HttpGet(const HttpGet&) = delete;
     HttpGet& operator=(const HttpGet&) = delete;
 
-    // Fetches urlfile into locfile. retrieveStatus becomes "OK", "VBERROR",
-    // "SERVERERROR", "HTTPERROR" or "WINSOCKERROR"; retrieveMessage is
-    // written on the last three.
+    // Fetches urlfile into locfile. retrieveStatus becomes Ok, VbError,
+    // ServerError, HttpError or WinsockError; retrieveMessage is written on
+    // the last three.
     void httpget(const std::string& urlfile, const std::string& locfile);
 
     void onTransferError(std::int16_t code, const std::string& description) override;

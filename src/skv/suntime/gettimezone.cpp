@@ -4,9 +4,8 @@
 
 namespace skv {
 
-void gettimezone(SkvContext& ctx, Dialogs& dialogs, TimeZoneSource& source) {
+void gettimezone(ZoneStateRecord& zone, Dialogs& dialogs, TimeZoneSource& source) {
     auto tail = procErrorTail(dialogs, "zenkmods", "General", "gettimezone");
-    ZoneStateRecord& zone = ctx.ZoneState;
 
     // A read that fails and is answered with Retry leaves the report at its
     // start value, the unknown state, so the fallback zone is taken. The

@@ -30,11 +30,11 @@ class TimeZoneSource {
     virtual ZoneReport read() = 0;
 };
 
-// Fills ctx.ZoneState from the source. An invalid report writes nothing; an
+// Fills zone from the source. An invalid report writes nothing; an
 // unknown zone warns ("Time Zone Unknown, assuming Atlantic Time Zone") and
 // takes the Atlantic zone (4 and 1, daylightActive untouched). Offsets are the
 // biases in hours, rounded half to even. Runtime errors ask the procedure
 // error dialog ("zenkmods", "General", "gettimezone").
-void gettimezone(SkvContext& ctx, Dialogs& dialogs, TimeZoneSource& source);
+void gettimezone(ZoneStateRecord& zone, Dialogs& dialogs, TimeZoneSource& source);
 
 }  // namespace skv

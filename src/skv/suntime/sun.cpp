@@ -16,7 +16,11 @@ double store(double x) {
 
 }  // namespace
 
-void sun(const SkvContext& ctx, Dialogs& dialogs, float latitude, float longitude, rt::Int16 month,
+float singlePrecisionPi() {
+    return static_cast<float>(4 * std::atan(1.0));
+}
+
+void sun(float pi, Dialogs& dialogs, float latitude, float longitude, rt::Int16 month,
          rt::Int16 day, rt::Int16 zoneOffset, rt::Int16& riseHour, rt::Int16& riseMinute,
          rt::Int16& setHour, rt::Int16& setMinute) {
     auto tail = procErrorTail(dialogs, "QXMAIN", "General", "sun");
@@ -26,11 +30,11 @@ void sun(const SkvContext& ctx, Dialogs& dialogs, float latitude, float longitud
     double rad = 0, deg = 0, latRad = 0, L = 0, C = 0, E = 0;
     double sinDecl = 0, cosDecl = 0, X = 0, A = 0, rise = 0, set = 0;
     rt::Int32 N = 0;
-    const double pi = ctx.pi;
+    const double piValue = pi;
     const double lat = latitude;
     const double lon = longitude;
 
-    if (!tail.run([&] { rad = store(pi / 180); }))
+    if (!tail.run([&] { rad = store(piValue / 180); }))
         return;
     if (!tail.run([&] { deg = store(rt::checkedDivide(1, rad)); }))
         return;

@@ -43,11 +43,11 @@ class FakeFolders : public skv::ProcessFolders {
         j_.push_back("folders.temp");
         return tempPath;
     }
-    bool setCurrentFolder(const std::string& path, std::string& why) override {
+    rt::Outcome setCurrentFolder(const std::string& path) override {
         j_.push_back("folders.cd " + path);
         if (!chdirWorks)
-            why = "No such file or directory";
-        return chdirWorks;
+            return rt::Outcome::failure("No such file or directory");
+        return rt::Outcome::success();
     }
     bool isWritableFolder(const std::string&) override { return logFolderWritable; }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_diagnostics.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -100,9 +101,9 @@ TEST(LimitsFile, MissingFileGivesTheDefaultAndABadValueIsExplained) {
     skvtest::writeFile(path,
                        "max_picture_megapixels = -5\nmax_download_mib = 64\n"
                        "max_transfer_seconds = soon\n");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     const skv::ProgramLimits limits = skv::readLimitsFile(path);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_EQ(limits.maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
     EXPECT_EQ(limits.maxTransferSeconds, skv::kDefaultMaxTransferSeconds);
     EXPECT_EQ(limits.maxDownloadBytes(), 64u * 1024 * 1024);
@@ -132,7 +133,7 @@ TEST_P(UnusableLimits, GivesTheDefaultsWithASentenceWithoutWaiting) {
     skvtest::TempDir dir;
     const std::string path = (dir.path() / "limits.conf").string();
     GetParam().make(path);
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     auto reading = std::async(std::launch::async, [&] { return skv::readLimitsFile(path); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // Blocked in open: a writer lets it go so the test can end.
@@ -142,7 +143,7 @@ TEST_P(UnusableLimits, GivesTheDefaultsWithASentenceWithoutWaiting) {
         ADD_FAILURE() << "reading the limits file blocked";
     }
     const skv::ProgramLimits limits = reading.get();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_EQ(limits.maxPictureMegapixels, skv::kDefaultMaxPictureMegapixels);
     EXPECT_EQ(limits.maxTransferSeconds, skv::kDefaultMaxTransferSeconds);
     EXPECT_EQ(limits.maxDownloadMib, skv::kDefaultMaxDownloadMib);

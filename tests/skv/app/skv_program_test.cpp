@@ -15,6 +15,7 @@
 #include "program_fakes.h"
 #include "skv/prefs/prefs_databases.h"
 #include "skv/retrieval/fake_http_component.h"
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "update/update_fakes.h"
@@ -92,9 +93,9 @@ struct Program : ::testing::Test {
 
 TEST_F(Program, ASecondStartEndsBeforeAnythingIsWritten) {
     lock.report = {LockOutcome::HeldByOther, "", 4242};
-    ::testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(program.start(), SkvProgram::StartOutcome::AlreadyRunning);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(diagnostics.text(),
               "skv: Skyvane is already running for this user (process 4242); this second start "
               "ends without changing anything.\n");
     EXPECT_EQ(journal, Journal{"lock.take"});
@@ -131,9 +132,9 @@ TEST_F(Program, ALockThatIsNotHeldForSureIsSaidAndStartUpGoesOn) {
                              http,      lookup,     pictures, wallpaper, saturl,
                              lock2,     appFolder2, zone,     session,   memory},
                             [](const std::string&) {}};
-        ::testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         program2.start();
-        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string said = diagnostics.text();
         EXPECT_TRUE(said.starts_with(c.said)) << said;
         EXPECT_EQ(journal2, (Journal{"lock.take", "appfolder.choose"}));
     }
@@ -152,9 +153,9 @@ TEST_F(Program, RunFlagOffEndsAfterThePreferenceStageWithoutTheFrame) {
 
 TEST_F(Program, StartUpRunsItsStagesInOrder) {
     session.trayHost = false;
-    ::testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(program.start(), SkvProgram::StartOutcome::Running);
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string said = diagnostics.text();
     EXPECT_NE(said.find("skv: no system tray is running yet; the icon appears when one starts\n"),
               std::string::npos);
     EXPECT_EQ(journal, (Journal{"lock.take", "appfolder.choose", "session.trayhost", "folders.temp",
@@ -172,9 +173,9 @@ TEST_F(Program, TheFirstStartOfAnInstalledCopyGreetsOnce) {
     session.launch = {false, "/opt/skyvane/skyvane-settings"};
     program.start();
     ASSERT_EQ(journal.back(), "notify Skyvane");
-    ::testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     notifier.clicked();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(diagnostics.text(),
               "skv: Skyvane Settings (/opt/skyvane/skyvane-settings) cannot be started.\n");
     EXPECT_EQ(journal.back(), "session.settings");
 
@@ -195,12 +196,12 @@ TEST_F(Program, TheFirstStartOfAnInstalledCopyGreetsOnce) {
 
 TEST_F(Program, CommandsChosenDuringStartUpWaitAndRunOnceFromTheEventLoop) {
     ASSERT_EQ(program.start(), SkvProgram::StartOutcome::Running);
-    ::testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     program.runMenuCommand(MenuCommand::ForceUpdate);
     program.runMenuCommand(MenuCommand::ChangeSatelliteUrls);
     program.runMenuCommand(MenuCommand::ForceUpdate);
     program.runMenuCommand(MenuCommand::Quit);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(diagnostics.text(),
               "skv: \"Force Update\" runs once start-up has finished\n"
               "skv: \"Change Satellite URLs\" runs once start-up has finished\n");
     EXPECT_EQ(journal.back(), "session.later");

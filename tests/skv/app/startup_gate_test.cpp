@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_diagnostics.h"
+
 namespace {
 
 TEST(StartupGate, CommandsWaitForStartupAndRunOnceEachInTheOrderAsked) {
@@ -16,11 +18,11 @@ TEST(StartupGate, CommandsWaitForStartupAndRunOnceEachInTheOrderAsked) {
     const auto ask = [&](const std::string& name) {
         gate.run(name, [&ran, name] { ran.push_back(name); });
     };
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     ask("Force Update");
     ask("Change Satellite URLs");
     ask("Force Update");
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = diagnostics.text();
     EXPECT_TRUE(ran.empty()) << "a command ran while start-up was unfinished";
     EXPECT_NE(said.find("\"Force Update\" runs once start-up has finished"), std::string::npos)
         << said;

@@ -14,6 +14,7 @@
 #include "skv/app/update/update_ports.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file_format.h"
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -47,9 +48,9 @@ struct UrlFileFixture : ::testing::Test {
 
 TEST_F(UrlFileFixture, MissingFileWithoutCatalogueGivesTheBuildDefaultsWithoutABox) {
     ctx.UrlSettings = {"x", "x", "x", "x", "x", "x"};
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     file.readurlfile();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = diagnostics.text();
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_NE(said.find("catalogue.json cannot be opened"), std::string::npos) << said;
@@ -89,9 +90,9 @@ TEST_F(UrlFileFixture, MissingFileTakesTheCatalogueEntryForTheHome) {
 TEST_F(UrlFileFixture, MissingFileWithAnUnusableCatalogueGivesTheBuildDefaults) {
     fs::create_directory(app.path() / "database");
     writeFile(app.path() / "database" / "catalogue.json", "{\"entries\": [");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     file.readurlfile();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = diagnostics.text();
     EXPECT_EQ(ctx.UrlSettings, skv::defaultUrlSettings());
     EXPECT_NE(said.find("is not valid JSON"), std::string::npos) << said;
 }
@@ -137,9 +138,9 @@ TEST_F(UrlFileFixture, AnUnopenedPasswordIsKeptAsStoredUntilANewOneIsEntered) {
     file.writeurlfile();
     const std::string stored = readFile(settingsPath());
     protector.key = "bob";
-    ::testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     file.readurlfile();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_NE(err.find("dpw and npw do not open with this user's key"), std::string::npos) << err;
     EXPECT_NE(logText().find("dpw and npw do not open"), std::string::npos) << logText();
     file.writeurlfile();
@@ -313,9 +314,9 @@ TEST_F(UrlFileFixture, ProblemsGoToTheSinkInsteadOfBoxesLogAndStderr) {
     };
     for (const Case& c : cases) {
         heard.clear();
-        ::testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         c.act();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.label;
+        EXPECT_EQ(diagnostics.text(), "") << c.label;
         std::string all;
         for (const std::string& h : heard) all += h + "\n";
         EXPECT_NE(all.find(c.heardHas), std::string::npos) << c.label << ": " << all;

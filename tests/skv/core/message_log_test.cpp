@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -96,9 +97,9 @@ TEST_F(LogFixture, ReporterrorBuildsTheReportLogsKindThreeAndReturnsZero) {
 TEST_F(LogFixture, UnwritableLogIsReportedOnceAndNeverLoops) {
     fs::remove(dir.path() / "temp");  // the temp subfolder is missing
     skv::MessageLog log(ctx, clock, {});
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     log.createqxmessage("0", "File retrieved from host.");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_EQ(ctx.logMessage,
               "KELEngine error: Path not found occurred in kelftp2, general, createqxmessage");
     EXPECT_NE(err.find("cannot write the message log"), std::string::npos) << err;

@@ -164,7 +164,7 @@ TEST_P(HostileServers, UpdateEndsWithWordsThatFitAndOneLogEntry) {
     ASSERT_NE(serverA_, nullptr);
     update(fill(c.address), c.limits);
 
-    EXPECT_EQ(ctx.retrieveStatus, c.status);
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), c.status);
     const std::string logged = skvtest::readFile(dir.path() / "app" / "temp" / "message.dat");
     const std::size_t dash = logged.find("- ");
     ASSERT_NE(dash, std::string::npos) << logged;

@@ -46,18 +46,18 @@ class Lookup : public ::testing::TestWithParam<Store> {
         } else {
             app.makeSqlitePlaces();
         }
-        ctx.appPath = app.path();
+        appPath = app.path();
     }
 
     Outputs lookup(const std::string& hname, const std::string& hstate, const std::string& htype) {
         Outputs o;
-        skv::getlczinfo(ctx, dialogs, hname, hstate, htype, o.latitude, o.longitude,
+        skv::getlczinfo(appPath, dialogs, hname, hstate, htype, o.latitude, o.longitude,
                         o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
         return o;
     }
 
     AppFolder app;
-    skv::SkvContext ctx;
+    std::string appPath;
     ScriptedDialogs dialogs;
 };
 
@@ -132,8 +132,8 @@ TEST_P(Lookup, MissingCountyOrZipAsksForEachReadUntilCancel) {
             ScriptedDialogs retry;
             retry.answers = {skv::kBoxRetry, skv::kBoxRetry, skv::kBoxRetry, skv::kBoxRetry};
             Outputs o;
-            skv::getlczinfo(ctx, retry, name, "FL", type, o.latitude, o.longitude, o.flooddirection,
-                            o.tidestation, o.tidestationstate, o.lookupstatus);
+            skv::getlczinfo(appPath, retry, name, "FL", type, o.latitude, o.longitude,
+                            o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
             ASSERT_EQ(retry.shown.size(), 4U);
             for (const auto& box : retry.shown) {
                 EXPECT_THAT(box.text, EndsWith(kTail));
@@ -151,7 +151,7 @@ TEST_P(Lookup, MissingCountyOrZipAsksForEachReadUntilCancel) {
             ScriptedDialogs cancel;
             cancel.answers = {skv::kBoxCancel};
             Outputs o;
-            skv::getlczinfo(ctx, cancel, name, "FL", type, o.latitude, o.longitude,
+            skv::getlczinfo(appPath, cancel, name, "FL", type, o.latitude, o.longitude,
                             o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
             ASSERT_EQ(cancel.shown.size(), 1U);
             EXPECT_EQ(o.lookupstatus, 0);
@@ -194,13 +194,12 @@ TEST(LookupSqlite, NullOrOversizedValuesAskAndTheOtherColumnsAreStillRead) {
     prefstest::execSql(app.placesDb(), std::string(prefstest::kPlacesSql) +
                                            "INSERT INTO cities VALUES ('Nulltown', 'ZZ', NULL, "
                                            "-70.5, 40000, 'Harbor', NULL);");
-    skv::SkvContext ctx;
-    ctx.appPath = app.path();
+    const std::string appPath = app.path();
     ScriptedDialogs dialogs;
     dialogs.answers = {skv::kBoxRetry, skv::kBoxRetry};
     Outputs o;
-    skv::getlczinfo(ctx, dialogs, "Nulltown", "ZZ", "T", o.latitude, o.longitude, o.flooddirection,
-                    o.tidestation, o.tidestationstate, o.lookupstatus);
+    skv::getlczinfo(appPath, dialogs, "Nulltown", "ZZ", "T", o.latitude, o.longitude,
+                    o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
     ASSERT_EQ(dialogs.shown.size(), 2U);
     EXPECT_EQ(dialogs.shown[0].text, "Invalid use of Null" + std::string(kTail));
     EXPECT_EQ(dialogs.shown[1].text, "Overflow" + std::string(kTail));
@@ -223,14 +222,13 @@ TEST(LookupSqlite, TideTestWithAMissingColumnAsks) {
                        "longtitude SINGLE, flooddirection SMALLINT, tidestation TEXT(50));"
                        "CREATE UNIQUE INDEX \"cities/Primarykey\" ON cities (name, state);"
                        "INSERT INTO cities VALUES ('Inland', 'KS', 38.5, -98.5, 0, NULL);");
-    skv::SkvContext ctx;
-    ctx.appPath = app.path();
+    const std::string appPath = app.path();
     for (const int answer : {skv::kBoxCancel, skv::kBoxRetry}) {
         SCOPED_TRACE(answer);
         ScriptedDialogs dialogs;
         dialogs.answers = {answer};
         Outputs o;
-        skv::getlczinfo(ctx, dialogs, "Inland", "KS", "T", o.latitude, o.longitude,
+        skv::getlczinfo(appPath, dialogs, "Inland", "KS", "T", o.latitude, o.longitude,
                         o.flooddirection, o.tidestation, o.tidestationstate, o.lookupstatus);
         ASSERT_EQ(dialogs.shown.size(), 1U);
         EXPECT_THAT(dialogs.shown[0].text, EndsWith(kTail));

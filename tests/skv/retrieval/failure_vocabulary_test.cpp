@@ -155,7 +155,7 @@ TEST(FailureMessage, StatusWordAndTextOfEveryKind) {
     };
     for (const FailureCase& c : cases) {
         const skv::FailureText f = failuremessage(c.number, kAddress);
-        EXPECT_EQ(f.status, c.status) << c.number;
+        EXPECT_EQ(skv::retrieveStatusWord(f.status), c.status) << c.number;
         EXPECT_EQ(f.message, c.text + kSuffix) << c.number;
     }
 }

@@ -150,7 +150,7 @@ TEST_F(HttpGetTest, ProxyModes) {
                             "localFile=" + locfile, "setting26=-1",   "action=1"};
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(component.calls, expected) << c.name;
-        EXPECT_EQ(context.retrieveStatus, "OK") << c.name;
+        EXPECT_EQ(skv::retrieveStatusWord(context.retrieveStatus), "OK") << c.name;
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(HttpGetTest, AStoredPasswordThatCouldNotBeOpenedSendsNoCredentials) {
 TEST_F(HttpGetTest, SuccessLeavesTheMessageOfAnEarlierFailure) {
     ctx.retrieveMessage = "earlier";
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "earlier");
     EXPECT_EQ(idles, 0);
 }
@@ -199,7 +199,7 @@ TEST_F(HttpGetTest, IgnoredFailureNumbersCountAsSuccess) {
             skv::SkvContext context = ctx;
             skv::HttpGet get(context, {component, dialogs, pump, clock, log, nullptr, nullptr});
             get.httpget(kUrl, locfile);
-            EXPECT_EQ(context.retrieveStatus, "OK") << n << " at " << call;
+            EXPECT_EQ(skv::retrieveStatusWord(context.retrieveStatus), "OK") << n << " at " << call;
             EXPECT_EQ(context.retrieveMessage, "") << n << " at " << call;
             // The transfer still runs after an ignored failure of the setting.
             const Calls actions = std::string(call) == "action=1" ? Calls{"action=1", "action=0"}
@@ -213,7 +213,7 @@ TEST_F(HttpGetTest, InterruptedTransferIsRepeatedOnceAfterAPause) {
     http.failures = {{"action=1", 20302, "Operation interrupted"}};
     const std::uint32_t before = clock.ticks;
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(transferCalls(),
               (Calls{"setting26=-1", "action=1", "action=0", "setting26=-1", "action=1"}));
     EXPECT_GE(clock.ticks - before, 2000U);
@@ -226,7 +226,7 @@ TEST_F(HttpGetTest, SecondInterruptionEndsAsHttpError) {
                      {"action=1", 20302, "Operation interrupted"}};
     const std::uint32_t before = clock.ticks;
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "HTTPERROR");
     EXPECT_EQ(ctx.retrieveMessage,
               "HTTP error: Operation interrupted (occurred in kelengineform/general/httpget while "
               "accessing " +
@@ -241,7 +241,7 @@ TEST_F(HttpGetTest, ServerErrorStatusUsesTheStatusTextWithoutSuffixAndChecksTheF
     http.failures = {{"action=1", 20152, "404 Not Found"}};
     ctx.retrieveMessage = "earlier";
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "SERVERERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "SERVERERROR");
     EXPECT_EQ(ctx.retrieveMessage, "Server File Not Found.");
     EXPECT_EQ(transferCalls(), (Calls{"setting26=-1", "action=1", "action=0"}));
     // The transfer wrote no file: the check reports it to the log only.
@@ -253,7 +253,7 @@ TEST_F(HttpGetTest, ServerErrorWithAFileLogsNothing) {
     skvtest::writeFile(locfile, "error page");
     http.failures = {{"action=1", 20152, "503 Service Unavailable"}};
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "SERVERERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "SERVERERROR");
     EXPECT_EQ(ctx.retrieveMessage, "Server Unavailable.  Try again later.");
     EXPECT_EQ(ctx.logMessage, "");
 }
@@ -280,7 +280,7 @@ TEST_F(HttpGetTest, TransferFailuresGetTheirWordAndTheAddressWithoutPassword) {
         skv::SkvContext context = ctx;
         skv::HttpGet get(context, {component, dialogs, pump, clock, log, nullptr, nullptr});
         get.httpget(url, locfile);
-        EXPECT_EQ(context.retrieveStatus, c.status) << c.number;
+        EXPECT_EQ(skv::retrieveStatusWord(context.retrieveStatus), c.status) << c.number;
         EXPECT_EQ(context.retrieveMessage,
                   c.text +
                       " (occurred in kelengineform/general/httpget while accessing "
@@ -341,7 +341,7 @@ TEST_F(HttpGetTest, PreparationFailureIsLoggedAndEndsAsVbError) {
         context.retrieveMessage = "earlier";
         skv::HttpGet get(context, {component, dialogs, pump, clock, log, nullptr, nullptr});
         get.httpget(kUrl, locfile);
-        EXPECT_EQ(context.retrieveStatus, "VBERROR") << c.call;
+        EXPECT_EQ(skv::retrieveStatusWord(context.retrieveStatus), "VBERROR") << c.call;
         EXPECT_EQ(context.retrieveMessage, "earlier") << c.call;
         EXPECT_EQ(ctx.logMessage, c.logged) << c.call;  // the fixture's log
         EXPECT_NE(logged().find(c.logged + "\r\n3\r\n"), std::string::npos) << c.call;
@@ -353,9 +353,9 @@ TEST_F(HttpGetTest, PreparationFailureIsLoggedAndEndsAsVbError) {
 TEST_F(HttpGetTest, OneTimeSwitchIsRetriedWhenItFailed) {
     http.failures = {{"configured=true", 5, "x"}};
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "VBERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "VBERROR");
     run();
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(http.callsStartingWith("configured"), (Calls{"configured=true", "configured=true"}));
 }
 
@@ -416,14 +416,14 @@ TEST_F(HttpGetTest, ElapsedTimeAcrossTheTickCounterWrap) {
 }
 
 TEST_F(HttpGetTest, TransferErrorEventShowsTheErrorBoxOnly) {
-    ctx.retrieveStatus = "";
+    ctx.retrieveStatus = skv::RetrieveStatus::None;
     fetch.onTransferError(12, "Connection closed");
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, "Error:  12 Connection closed");
     EXPECT_EQ(dialogs.shown[0].title, "Skyvane");
     EXPECT_EQ(dialogs.shown[0].icon, skv::BoxIcon::None);
     EXPECT_EQ(dialogs.shown[0].buttons, skv::BoxButtons::Ok);
-    EXPECT_EQ(ctx.retrieveStatus, "");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "");
 }
 
 }  // namespace

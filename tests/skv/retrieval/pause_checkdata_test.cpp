@@ -92,22 +92,22 @@ class CheckData : public ::testing::Test {
 
 TEST_F(CheckData, AnExistingFileIsReadQuietly) {
     skvtest::writeFile(dir.path() / "temp.gif", "<html>not found</html>");
-    ctx.retrieveStatus = "SERVERERROR";
+    ctx.retrieveStatus = skv::RetrieveStatus::ServerError;
     skv::checkdata((dir.path() / "temp.gif").string(), log);
     EXPECT_EQ(ctx.logMessage, "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp" / "message.dat"));
-    EXPECT_EQ(ctx.retrieveStatus, "SERVERERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "SERVERERROR");
 }
 
 TEST_F(CheckData, AMissingFileIsReportedToTheLogOnly) {
-    ctx.retrieveStatus = "SERVERERROR";
+    ctx.retrieveStatus = skv::RetrieveStatus::ServerError;
     ctx.retrieveMessage = "Server File Not Found.";
     skv::checkdata((dir.path() / "none.gif").string(), log);
     EXPECT_EQ(ctx.logMessage,
               "KELEngine error: File not found occurred in httpfile1, general, checkdata");
     EXPECT_NE(logged().find("- KELEngine error: File not found occurred in httpfile1"),
               std::string::npos);
-    EXPECT_EQ(ctx.retrieveStatus, "SERVERERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "SERVERERROR");
     EXPECT_EQ(ctx.retrieveMessage, "Server File Not Found.");
 }
 

@@ -32,11 +32,10 @@ class HomeFarFromTheComputersZone : public ::testing::TestWithParam<HomeCase> {}
 
 TEST_P(HomeFarFromTheComputersZone, DayPictureFollowsTheHomesSun) {
     const HomeCase& c = GetParam();
-    skv::SkvContext ctx;
-    ctx.pi = static_cast<float>(4 * std::atan(1.0));
+    const float pi = static_cast<float>(4 * std::atan(1.0));
     skvtest::ScriptedDialogs dialogs;
     rt::Int16 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0;
-    skv::sun(ctx, dialogs, c.latitude, c.longitude, 6, 21, c.zoneOffset, riseHour, riseMinute,
+    skv::sun(pi, dialogs, c.latitude, c.longitude, 6, 21, c.zoneOffset, riseHour, riseMinute,
              setHour, setMinute);
     ASSERT_TRUE(dialogs.shown.empty());
     const skv::DayWindowRecord window{static_cast<rt::Int16>(riseHour * 60 + riseMinute),

@@ -53,7 +53,7 @@ TEST_P(GettimezoneRounding, WritesTheBiasesInHoursHalfToEven) {
     ctx.ZoneState.daylightActive = c.state == skv::kTimeZoneIdDaylight ? rt::kFalse : rt::kTrue;
     ScriptedDialogs dialogs;
     ScriptedZone zone({c.state, c.bias, c.daylightBias});
-    skv::gettimezone(ctx, dialogs, zone);
+    skv::gettimezone(ctx.ZoneState, dialogs, zone);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(ctx.ZoneState.standardOffset, c.standardOffset);
     EXPECT_EQ(ctx.ZoneState.daylightAdjust, c.daylightAdjust);
@@ -79,7 +79,7 @@ TEST(Gettimezone, UnknownZoneWarnsAndAssumesAtlanticLeavingDaylightActiveAlone) 
     ctx.ZoneState.daylightActive = rt::kTrue;
     ScriptedDialogs dialogs;
     ScriptedZone zone({skv::kTimeZoneIdUnknown, -540, 0});
-    skv::gettimezone(ctx, dialogs, zone);
+    skv::gettimezone(ctx.ZoneState, dialogs, zone);
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, "Time Zone Unknown, assuming Atlantic Time Zone");
     EXPECT_EQ(dialogs.shown[0].title, "Warning");
@@ -95,7 +95,7 @@ TEST(Gettimezone, InvalidStateWritesNothing) {
     ctx.ZoneState = {7, 3, rt::kTrue};
     ScriptedDialogs dialogs;
     ScriptedZone zone({skv::kTimeZoneIdInvalid, 300, -60});
-    skv::gettimezone(ctx, dialogs, zone);
+    skv::gettimezone(ctx.ZoneState, dialogs, zone);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(ctx.ZoneState.standardOffset, 7);
     EXPECT_EQ(ctx.ZoneState.daylightAdjust, 3);
@@ -110,7 +110,7 @@ TEST(Gettimezone, FailuresAskTheProcedureErrorDialog) {
         dialogs.answers = {skv::kBoxCancel};
         ScriptedZone zone({skv::kTimeZoneIdStandard, 300, -60});
         zone.fail = true;
-        skv::gettimezone(ctx, dialogs, zone);
+        skv::gettimezone(ctx.ZoneState, dialogs, zone);
         ASSERT_EQ(dialogs.shown.size(), 1U);
         EXPECT_EQ(dialogs.shown[0].text,
                   "Invalid procedure call or argument occurred in zenkmods, General, gettimezone");
@@ -123,7 +123,7 @@ TEST(Gettimezone, FailuresAskTheProcedureErrorDialog) {
         dialogs.answers = {skv::kBoxRetry, skv::kBoxOk};
         ScriptedZone zone({skv::kTimeZoneIdStandard, -540, 0});
         zone.fail = true;
-        skv::gettimezone(ctx, dialogs, zone);
+        skv::gettimezone(ctx.ZoneState, dialogs, zone);
         ASSERT_EQ(dialogs.shown.size(), 2U);
         EXPECT_EQ(dialogs.shown[1].text, "Time Zone Unknown, assuming Atlantic Time Zone");
         EXPECT_EQ(ctx.ZoneState.standardOffset, 4);
@@ -135,7 +135,7 @@ TEST(Gettimezone, FailuresAskTheProcedureErrorDialog) {
         ScriptedDialogs dialogs;
         dialogs.answers = {skv::kBoxRetry};
         ScriptedZone zone({skv::kTimeZoneIdDaylight, 60 * 40000, -60});
-        skv::gettimezone(ctx, dialogs, zone);
+        skv::gettimezone(ctx.ZoneState, dialogs, zone);
         ASSERT_EQ(dialogs.shown.size(), 1U);
         EXPECT_EQ(dialogs.shown[0].text, "Overflow occurred in zenkmods, General, gettimezone");
         EXPECT_EQ(ctx.ZoneState.standardOffset, 7);
@@ -201,7 +201,7 @@ TEST_P(SystemZones, ReportTheZoneAndGiveTheOffsetOfTheDay) {
 
     skv::SkvContext ctx;
     ScriptedDialogs dialogs;
-    skv::gettimezone(ctx, dialogs, system);
+    skv::gettimezone(ctx.ZoneState, dialogs, system);
     EXPECT_TRUE(dialogs.shown.empty());
     const auto& z = ctx.ZoneState;
     const int offset =

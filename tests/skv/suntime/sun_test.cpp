@@ -18,11 +18,8 @@ namespace {
 using rt::Int16;
 using skvtest::ScriptedDialogs;
 
-skv::SkvContext contextWithPi() {
-    skv::SkvContext ctx;
-    ctx.pi = static_cast<float>(4 * std::atan(1.0));
-    return ctx;
-}
+// pi as start-up passes it.
+const float kPi = static_cast<float>(4 * std::atan(1.0));
 
 struct SunCase {
     float latitude;
@@ -89,11 +86,10 @@ class SunTable : public ::testing::TestWithParam<SunCase> {};
 
 TEST_P(SunTable, GivesTheReferenceTimesOrLeavesTheOutputsAlone) {
     const SunCase& c = GetParam();
-    const auto ctx = contextWithPi();
     ScriptedDialogs dialogs;
     // Values that no computation gives, to see which outputs were written.
     Int16 riseHour = 111, riseMinute = 222, setHour = 333, setMinute = 444;
-    skv::sun(ctx, dialogs, c.latitude, c.longitude, c.month, c.day, c.zoneOffset, riseHour,
+    skv::sun(kPi, dialogs, c.latitude, c.longitude, c.month, c.day, c.zoneOffset, riseHour,
              riseMinute, setHour, setMinute);
     EXPECT_TRUE(dialogs.shown.empty());
     if (c.written) {
@@ -140,7 +136,6 @@ NoaaTimes noaaSunTimes(double latitude, double longitude, int dayOfYear, int zon
 }
 
 TEST(Sun, StaysWithinFiveMinutesOfTheNoaaAlgorithmAtMidLatitudes) {
-    const auto ctx = contextWithPi();
     constexpr int kDaysBeforeMonth[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     ScriptedDialogs dialogs;
     for (float latitude = -50.0F; latitude <= 50.0F; latitude += 12.5F) {
@@ -149,7 +144,7 @@ TEST(Sun, StaysWithinFiveMinutesOfTheNoaaAlgorithmAtMidLatitudes) {
                 for (const Int16 day : {Int16{3}, Int16{17}, Int16{28}}) {
                     const Int16 zone = static_cast<Int16>(-std::lround(longitude / 15));
                     Int16 rh = 0, rm = 0, sh = 0, sm = 0;
-                    skv::sun(ctx, dialogs, latitude, longitude, month, day, zone, rh, rm, sh, sm);
+                    skv::sun(kPi, dialogs, latitude, longitude, month, day, zone, rh, rm, sh, sm);
                     const NoaaTimes ref =
                         noaaSunTimes(latitude, longitude, kDaysBeforeMonth[month - 1] + day, zone);
                     SCOPED_TRACE(testing::Message()
@@ -163,13 +158,12 @@ TEST(Sun, StaysWithinFiveMinutesOfTheNoaaAlgorithmAtMidLatitudes) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(Sun, ReadsPiFromTheContext) {
-    // Start-up sets pi before the call; a context whose pi is still 0 makes
+TEST(Sun, ReadsPiFromItsArgument) {
+    // Start-up sets pi before the call; a pi that is still 0 makes
     // deg = 1 / rad a division by zero.
-    skv::SkvContext ctx;
     ScriptedDialogs dialogs;
     Int16 rh = 111, rm = 222, sh = 333, sm = 444;
-    skv::sun(ctx, dialogs, 27.0F, -82.0F, 6, 21, 4, rh, rm, sh, sm);
+    skv::sun(0.0F, dialogs, 27.0F, -82.0F, 6, 21, 4, rh, rm, sh, sm);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown[0].text, "Division by zero occurred in QXMAIN, General, sun");
     EXPECT_EQ(rh, 111);
@@ -179,13 +173,12 @@ TEST(Sun, ReadsPiFromTheContext) {
 // the rise and leaves the set alone; Retry goes on with a set of 0 (the value
 // the failed statement left), so the set reads 0:00.
 TEST(Sun, OverflowAfterTheRiseAsksAndCancelKeepsWhatWasWritten) {
-    const auto ctx = contextWithPi();
     for (const int answer : {skv::kBoxCancel, skv::kBoxRetry}) {
         ScriptedDialogs dialogs;
         dialogs.answers = {answer};
         Int16 rh = 111, rm = 222, sh = 333, sm = 444;
         // tools/sun_reference.py 27 -82 6 21 -32755: rise 32765:34, then overflow.
-        skv::sun(ctx, dialogs, 27.0F, -82.0F, 6, 21, -32755, rh, rm, sh, sm);
+        skv::sun(kPi, dialogs, 27.0F, -82.0F, 6, 21, -32755, rh, rm, sh, sm);
         ASSERT_EQ(dialogs.shown.size(), 1U);
         EXPECT_EQ(dialogs.shown[0].text, "Overflow occurred in QXMAIN, General, sun");
         EXPECT_EQ(dialogs.shown[0].title, "Application Error");
@@ -202,11 +195,10 @@ TEST(Sun, OverflowAfterTheRiseAsksAndCancelKeepsWhatWasWritten) {
 }
 
 TEST(Sun, MonthBeyondSixteenBitProductIsAnOverflowAndCancelWritesNothing) {
-    const auto ctx = contextWithPi();
     ScriptedDialogs dialogs;
     dialogs.answers = {skv::kBoxCancel};
     Int16 rh = 111, rm = 222, sh = 333, sm = 444;
-    skv::sun(ctx, dialogs, 27.0F, -82.0F, 120, 1, 5, rh, rm, sh, sm);
+    skv::sun(kPi, dialogs, 27.0F, -82.0F, 120, 1, 5, rh, rm, sh, sm);
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, "Overflow occurred in QXMAIN, General, sun");
     EXPECT_EQ(rh, 111);
@@ -216,12 +208,11 @@ TEST(Sun, MonthBeyondSixteenBitProductIsAnOverflowAndCancelWritesNothing) {
 // At this latitude X comes out as exactly 1 (found with the reference
 // script): |X| == 1 is not a polar day, it goes on and divides by zero.
 TEST(Sun, XOfExactlyOneDividesByZero) {
-    const auto ctx = contextWithPi();
     for (const int answer : {skv::kBoxCancel, skv::kBoxRetry}) {
         ScriptedDialogs dialogs;
         dialogs.answers = {answer};
         Int16 rh = 111, rm = 222, sh = 333, sm = 444;
-        skv::sun(ctx, dialogs, 65.72906494140625F, 105.0F, 6, 21, 0, rh, rm, sh, sm);
+        skv::sun(kPi, dialogs, 65.72906494140625F, 105.0F, 6, 21, 0, rh, rm, sh, sm);
         ASSERT_EQ(dialogs.shown.size(), 1U);
         EXPECT_EQ(dialogs.shown[0].text, "Division by zero occurred in QXMAIN, General, sun");
         if (answer == skv::kBoxCancel) {

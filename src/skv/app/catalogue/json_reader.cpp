@@ -280,12 +280,12 @@ class Reader {
 
 }  // namespace
 
-ParseResult parse(const std::string& text, Limits limits) {
+rt::Result<Value> parse(const std::string& text, Limits limits) {
     Reader reader(text, limits);
     try {
-        return {reader.document(), {}};
+        return reader.document();
     } catch (const Failure& f) {
-        return {std::nullopt, f.why + " at byte " + std::to_string(reader.pos())};
+        return rt::Failure{f.why + " at byte " + std::to_string(reader.pos())};
     }
 }
 

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/outcome.h"
+
 namespace skv::json {
 
 struct Value;
@@ -39,12 +41,8 @@ struct Limits {
     std::size_t maxValues = 100000;
 };
 
-struct ParseResult {
-    std::optional<Value> value;
-    std::string error;  // why the text is not JSON, with the byte offset
-};
-
 // Reads one JSON text (RFC 8259): a value surrounded by white space only.
-ParseResult parse(const std::string& text, Limits limits = {});
+// On failure, why it is not JSON, with the byte offset.
+rt::Result<Value> parse(const std::string& text, Limits limits = {});
 
 }  // namespace skv::json

@@ -18,20 +18,21 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-std::string pictureAddressProblem(const std::string& address, const std::string& what) {
+rt::Outcome checkPictureAddress(const std::string& address, const std::string& what) {
     if (address.empty())
-        return what + " is empty.";
+        return rt::Outcome::failure(what + " is empty.");
     if (address.size() > kMaxPictureAddressLength)
-        return what + " is longer than " + std::to_string(kMaxPictureAddressLength) +
-               " characters.";
+        return rt::Outcome::failure(what + " is longer than " +
+                                    std::to_string(kMaxPictureAddressLength) + " characters.");
     for (const char ch : address) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == ' ')
-            return what + " contains a space; write it as %20.";
+            return rt::Outcome::failure(what + " contains a space; write it as %20.");
         if (c < 0x20 || c == 0x7f)
-            return what + " contains a control character.";
+            return rt::Outcome::failure(what + " contains a control character.");
         if (c >= 0x80)
-            return what + " contains a character outside plain ASCII; write it %-encoded.";
+            return rt::Outcome::failure(
+                what + " contains a character outside plain ASCII; write it %-encoded.");
     }
     std::size_t rest = 0;
     if (startsWithNoCase(address, "https://"))
@@ -39,11 +40,11 @@ std::string pictureAddressProblem(const std::string& address, const std::string&
     else if (startsWithNoCase(address, "http://"))
         rest = 7;
     else
-        return what + " must start with http:// or https://.";
+        return rt::Outcome::failure(what + " must start with http:// or https://.");
     if (rest >= address.size() || address[rest] == '/' || address[rest] == '?' ||
         address[rest] == '#')
-        return what + " names no server.";
-    return {};
+        return rt::Outcome::failure(what + " names no server.");
+    return rt::Outcome::success();
 }
 
 }  // namespace skv

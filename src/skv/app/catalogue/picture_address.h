@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <string>
 
+#include "runtime/outcome.h"
+
 namespace skv {
 
 inline constexpr std::size_t kMaxPictureAddressLength = 2048;
 
-// The empty text when the address may be used, otherwise a sentence saying
-// why not; `what` names the address in that sentence ("The day address").
-std::string pictureAddressProblem(const std::string& address, const std::string& what);
+// Success when the address may be used, otherwise a sentence saying why
+// not; `what` names the address in that sentence ("The day address").
+rt::Outcome checkPictureAddress(const std::string& address, const std::string& what);
 
 }  // namespace skv

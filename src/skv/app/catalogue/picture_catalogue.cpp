@@ -4,6 +4,7 @@
 #include <set>
 
 #include "files/bounded_read.h"
+#include "runtime/outcome.h"
 #include "skv/app/catalogue/json_reader.h"
 #include "skv/app/catalogue/picture_address.h"
 
@@ -26,14 +27,12 @@ namespace {
 // Entries come from a file anyone may have edited: only short plain texts.
 constexpr std::size_t kMaxTextLength = 200;
 
-const std::string* text(const json::Value& entry, const char* key, std::string& why) {
+rt::Result<std::string> text(const json::Value& entry, const char* key) {
     const json::Value* v = entry.member(key);
     const std::string* s = v ? v->asString() : nullptr;
-    if (!s) {
-        why = std::string("it has no text \"") + key + "\"";
-        return nullptr;
-    }
-    return s;
+    if (!s)
+        return rt::Failure{std::string("it has no text \"") + key + "\""};
+    return *s;
 }
 
 bool plainText(const std::string& s) {
@@ -64,46 +63,42 @@ bool wholeNumber(const json::Value& object, const char* key, int low, int high, 
     return true;
 }
 
-// Fills `e` from one entry of the file; `why` says what is wrong otherwise.
-bool readEntry(const json::Value& v, CatalogueEntry& e, std::string& why) {
-    if (!v.asObject()) {
-        why = "it is not an object";
-        return false;
-    }
-    const std::string* id = text(v, "id", why);
-    if (!id)
-        return false;
-    e.id = *id;
-    if (e.id.empty() || !plainText(e.id)) {
-        why = "its id is empty, too long or holds control characters";
-        return false;
-    }
-    const std::string* name = text(v, "name", why);
-    const std::string* credit = name ? text(v, "credit", why) : nullptr;
-    if (!credit)
-        return false;
-    if (!plainText(*name) || !plainText(*credit) || credit->empty()) {
-        why = "its name or credit line is missing, too long or holds control characters";
-        return false;
-    }
+// One entry of the file, or what is wrong with it.
+rt::Result<CatalogueEntry> readEntry(const json::Value& v) {
+    if (!v.asObject())
+        return rt::Failure{"it is not an object"};
+    CatalogueEntry e;
+    const rt::Result<std::string> id = text(v, "id");
+    if (!id.ok())
+        return rt::Failure{id.why()};
+    e.id = id.value();
+    if (e.id.empty() || !plainText(e.id))
+        return rt::Failure{"its id is empty, too long or holds control characters"};
+    const rt::Result<std::string> name = text(v, "name");
+    if (!name.ok())
+        return rt::Failure{name.why()};
+    const rt::Result<std::string> credit = text(v, "credit");
+    if (!credit.ok())
+        return rt::Failure{credit.why()};
+    if (!plainText(*name) || !plainText(*credit) || credit->empty())
+        return rt::Failure{
+            "its name or credit line is missing, too long or holds control characters"};
     e.name = name->empty() ? e.id : *name;
     e.credit = *credit;
 
     const json::Value* day = v.member("day");
     const json::Value* night = v.member("night");
-    if (!day || !night || !day->asString() || !night->asString()) {
-        why = "it lacks its day or night address";
-        return false;
-    }
+    if (!day || !night || !day->asString() || !night->asString())
+        return rt::Failure{"it lacks its day or night address"};
     e.dayUrl = *day->asString();
     e.nightUrl = *night->asString();
     for (const auto& [address, label] :
          {std::pair{&e.dayUrl, "its day address"}, std::pair{&e.nightUrl, "its night address"}}) {
-        std::string problem = pictureAddressProblem(*address, label);
-        if (!problem.empty()) {
-            problem.pop_back();  // the full stop: the sentence goes on
-            why = problem;
-            return false;
+        const rt::Outcome checked = checkPictureAddress(*address, label);
+        if (!checked.ok()) {
+            std::string why = checked.why();
+            why.pop_back();  // the full stop: the sentence goes on
+            return rt::Failure{why};
         }
     }
 
@@ -112,28 +107,19 @@ bool readEntry(const json::Value& v, CatalogueEntry& e, std::string& why) {
         !number(*region, "north", -90, 90, e.region.north) ||
         !number(*region, "west", -180, 180, e.region.west) ||
         !number(*region, "east", -180, 180, e.region.east) || e.region.south >= e.region.north ||
-        e.region.west == e.region.east) {
-        why = "its region is not a box of latitudes and longitudes in degrees";
-        return false;
-    }
+        e.region.west == e.region.east)
+        return rt::Failure{"its region is not a box of latitudes and longitudes in degrees"};
     if (!wholeNumber(v, "width", 1, 100000, e.width) ||
-        !wholeNumber(v, "height", 1, 100000, e.height)) {
-        why = "its picture size is not given in whole pixels";
-        return false;
-    }
-    if (v.member("refreshMinutes") &&
-        !wholeNumber(v, "refreshMinutes", 0, 10080, e.refreshMinutes)) {
-        why = "its refreshMinutes is not a whole number of minutes up to a week";
-        return false;
-    }
+        !wholeNumber(v, "height", 1, 100000, e.height))
+        return rt::Failure{"its picture size is not given in whole pixels"};
+    if (v.member("refreshMinutes") && !wholeNumber(v, "refreshMinutes", 0, 10080, e.refreshMinutes))
+        return rt::Failure{"its refreshMinutes is not a whole number of minutes up to a week"};
     if (const json::Value* wide = v.member("wideView")) {
-        if (!wide->asBool()) {
-            why = "its wideView is not true or false";
-            return false;
-        }
+        if (!wide->asBool())
+            return rt::Failure{"its wideView is not true or false"};
         e.wideView = *wide->asBool();
     }
-    return true;
+    return e;
 }
 
 }  // namespace
@@ -145,13 +131,13 @@ std::vector<CatalogueEntry> parseCatalogue(const std::string& text, const std::s
         warn("The picture catalogue " + source + " is empty; it is ignored.");
         return entries;
     }
-    const json::ParseResult parsed = json::parse(text);
-    if (!parsed.value) {
-        warn("The picture catalogue " + source + " is not valid JSON (" + parsed.error +
+    const rt::Result<json::Value> parsed = json::parse(text);
+    if (!parsed.ok()) {
+        warn("The picture catalogue " + source + " is not valid JSON (" + parsed.why() +
              "); it is ignored.");
         return entries;
     }
-    const json::Value* list = parsed.value->member("entries");
+    const json::Value* list = parsed->member("entries");
     if (!list || !list->asArray()) {
         warn("The picture catalogue " + source + " has no list \"entries\"; it is ignored.");
         return entries;
@@ -165,13 +151,13 @@ std::vector<CatalogueEntry> parseCatalogue(const std::string& text, const std::s
                  std::to_string(kMaxCatalogueEntries) + " entries; the rest are ignored.");
             break;
         }
-        CatalogueEntry e;
-        std::string why;
-        if (!readEntry(item, e, why)) {
+        rt::Result<CatalogueEntry> read = readEntry(item);
+        if (!read.ok()) {
             warn("Entry " + std::to_string(number) + " of the picture catalogue " + source +
-                 " is ignored: " + why + ".");
+                 " is ignored: " + read.why() + ".");
             continue;
         }
+        CatalogueEntry e = std::move(read).value();
         if (!ids.insert(e.id).second) {
             warn("Entry " + std::to_string(number) + " of the picture catalogue " + source +
                  " is ignored: the id \"" + e.id + "\" is used twice.");

@@ -1,9 +1,9 @@
 #include "skv/app/update/update_cycle.h"
 
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 
+#include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/app/update/update_rules.h"
 #include "skv/core/outside_text.h"
@@ -18,7 +18,7 @@ const char* const kInvalidPictureText =
 
 void warn(const std::string& sentence) {
     // Sentences carry server texts and addresses: one line each.
-    std::cerr << "skv: " << blankControlCharacters(sentence) << '\n';
+    rt::report("skv: " + blankControlCharacters(sentence));
 }
 
 }  // namespace
@@ -139,13 +139,13 @@ bool UpdateCycle::fetchPicture(bool& png) {
     png = isPngAddress(address);
     if (png)
         local = ctx_.tempPath + "temp.png";
-    ctx_.retrieveStatus.clear();
+    ctx_.retrieveStatus = RetrieveStatus::None;
     hooks_.httpget(address, local);
 
-    if (ctx_.retrieveStatus != "OK") {
+    if (ctx_.retrieveStatus != RetrieveStatus::Ok) {
         hooks_.settraystatus("NOTOK", "Skyvane retrieve error- " + ctx_.retrieveMessage);
         ctx_.statusText = "Skyvane status - Rretrieve error- " + ctx_.retrieveMessage;
-        ports_.log.createqxmessage(ctx_.retrieveStatus == "SERVERERROR" ? "2" : "1",
+        ports_.log.createqxmessage(ctx_.retrieveStatus == RetrieveStatus::ServerError ? "2" : "1",
                                    "Getconfig: " + ctx_.retrieveMessage);
         return false;
     }
@@ -164,17 +164,17 @@ void UpdateCycle::installPicture(bool png) {
     bool pictureFailed = false;
 
     if (png) {
-        const StepOutcome converted =
+        const rt::Outcome converted =
             ports_.pictures.convertPng(ctx_.tempPath + "temp.png", gifPath);
-        if (!converted.ok) {
+        if (!converted.ok()) {
             pictureFailed = true;
-            warn("the PNG picture could not be converted: " + converted.reason);
+            warn("the PNG picture could not be converted: " + converted.why());
         }
     }
-    const StepOutcome loaded = ports_.pictures.load(gifPath);
-    if (!loaded.ok) {
+    const rt::Outcome loaded = ports_.pictures.load(gifPath);
+    if (!loaded.ok()) {
         pictureFailed = true;
-        warn("the downloaded file is not a picture: " + loaded.reason);
+        warn("the downloaded file is not a picture: " + loaded.why());
     }
 
     if (pictureFailed) {
@@ -189,12 +189,12 @@ void UpdateCycle::installPicture(bool png) {
         return;
     }
 
-    const StepOutcome written = ports_.pictures.writeBitmap(bmpPath);
+    const rt::Outcome written = ports_.pictures.writeBitmap(bmpPath);
     // The wallpaper is set from the file: holding the decoded picture while
     // the desktop reads it would double the memory of a large picture.
     ports_.pictures.release();
-    if (!written.ok)
-        warn("the bitmap " + bmpPath + " could not be written: " + written.reason);
+    if (!written.ok())
+        warn("the bitmap " + bmpPath + " could not be written: " + written.why());
     const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
     if (!set.ok && !set.told)
         warn("the wallpaper was not changed: " + set.reason);

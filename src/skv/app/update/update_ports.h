@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "runtime/outcome.h"
 #include "skv/core/context.h"
 #include "skv/core/settings_text.h"
 
 namespace skv {
 
-// Result of one picture or wallpaper step: success, or a failure with a
-// sentence that says what went wrong.
+// Result of the wallpaper step: success, or a failure with a sentence that
+// says what went wrong, and whether the user was told of it already.
 struct StepOutcome {
     bool ok = true;
     std::string reason;
@@ -29,12 +30,12 @@ class PictureConverter {
     virtual ~PictureConverter() = default;
     // Makes the PNG download at pngPath readable by load() at gifPath, with
     // every colour kept. Fails when pngPath does not hold a picture.
-    virtual StepOutcome convertPng(const std::string& pngPath, const std::string& gifPath) = 0;
+    virtual rt::Outcome convertPng(const std::string& pngPath, const std::string& gifPath) = 0;
     // Decodes the file by its content (GIF, JPEG, Windows bitmap or PNG,
     // whatever its name says) and holds the picture.
-    virtual StepOutcome load(const std::string& path) = 0;
+    virtual rt::Outcome load(const std::string& path) = 0;
     // Writes the held picture as a Windows bitmap file.
-    virtual StepOutcome writeBitmap(const std::string& bmpPath) = 0;
+    virtual rt::Outcome writeBitmap(const std::string& bmpPath) = 0;
     // Drops the held picture.
     virtual void release() = 0;
 };

@@ -19,11 +19,10 @@ std::string PosixProcessFolders::systemTempPath() {
     return tempPath_;
 }
 
-bool PosixProcessFolders::setCurrentFolder(const std::string& path, std::string& why) {
+rt::Outcome PosixProcessFolders::setCurrentFolder(const std::string& path) {
     if (::chdir(path.c_str()) == 0)
-        return true;
-    why = std::strerror(errno);
-    return false;
+        return rt::Outcome::success();
+    return rt::Outcome::failure(std::strerror(errno));
 }
 
 bool PosixProcessFolders::isWritableFolder(const std::string& path) {

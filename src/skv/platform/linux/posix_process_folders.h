@@ -9,7 +9,7 @@ namespace skv {
 class PosixProcessFolders : public ProcessFolders {
   public:
     std::string systemTempPath() override;
-    bool setCurrentFolder(const std::string& path, std::string& why) override;
+    rt::Outcome setCurrentFolder(const std::string& path) override;
     bool isWritableFolder(const std::string& path) override;
 
   private:

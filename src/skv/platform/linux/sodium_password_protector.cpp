@@ -143,8 +143,8 @@ std::optional<std::string> SodiumPasswordProtector::open(const std::string& seal
     return plain;
 }
 
-std::string SodiumPasswordProtector::keyProblem() const {
-    return keyProblem_;
+rt::Outcome SodiumPasswordProtector::keyState() const {
+    return keyProblem_.empty() ? rt::Outcome::success() : rt::Outcome::failure(keyProblem_);
 }
 
 std::string defaultPasswordKeyFile() {

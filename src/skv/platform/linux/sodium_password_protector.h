@@ -17,7 +17,7 @@ class SodiumPasswordProtector : public PasswordProtector {
 
     std::string seal(const std::string& plain) override;
     std::optional<std::string> open(const std::string& sealed) override;
-    std::string keyProblem() const override;
+    rt::Outcome keyState() const override;
 
   private:
     // Remembers what is wrong with the key file and raises the runtime error

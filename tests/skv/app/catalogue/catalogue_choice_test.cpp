@@ -38,13 +38,12 @@ class HomeChoice : public ::testing::TestWithParam<HomeCase> {};
 
 TEST_P(HomeChoice, StartsWithTheEntryForTheHome) {
     const HomeCase& c = GetParam();
-    skv::SkvContext ctx;
-    ctx.appPath = SKYVANE_APP_DIR;
+    const std::string appPath = SKYVANE_APP_DIR;
     skvtest::ScriptedDialogs dialogs;
     float latitude = 0, longitude = 0;
     rt::Int16 flood = 0, status = 0;
     std::string tide, tideState;
-    skv::getlczinfo(ctx, dialogs, c.hname, c.hstate, c.htype, latitude, longitude, flood, tide,
+    skv::getlczinfo(appPath, dialogs, c.hname, c.hstate, c.htype, latitude, longitude, flood, tide,
                     tideState, status);
     // Start-up's rule for a home the databases cannot place.
     if (status == -1 || (latitude == 0 && longitude == 0)) {

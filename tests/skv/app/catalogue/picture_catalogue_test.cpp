@@ -146,18 +146,18 @@ TEST(CatalogueFile, ShippedCatalogueReadsWithoutWarningsAndCreditsEveryEntry) {
 TEST(JsonReader, ReadsEscapesNumbersAndNestingAndRefusesWhatIsNotJson) {
     const auto ok =
         skv::json::parse(R"( {"a":[1,-2.5e2,true,false,null],"b":"x\"\u00e9\ud83d\ude00"} )");
-    ASSERT_TRUE(ok.value) << ok.error;
-    const auto* a = ok.value->member("a")->asArray();
+    ASSERT_TRUE(ok.ok()) << ok.why();
+    const auto* a = ok->member("a")->asArray();
     ASSERT_EQ(a->size(), 5U);
     EXPECT_EQ(*(*a)[1].asNumber(), -250.0);
     EXPECT_TRUE((*a)[4].isNull());
-    EXPECT_EQ(*ok.value->member("b")->asString(), "x\"\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(*ok->member("b")->asString(), "x\"\xC3\xA9\xF0\x9F\x98\x80");
 
     for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "\"\\x\"", "\"\\ud800\"",
                             "\"a\nb\"", "[1] 2", "1e999", "nul"}) {
         const auto r = skv::json::parse(bad);
-        EXPECT_FALSE(r.value) << bad;
-        EXPECT_NE(r.error.find("at byte"), std::string::npos) << bad;
+        EXPECT_FALSE(r.ok()) << bad;
+        EXPECT_NE(r.why().find("at byte"), std::string::npos) << bad;
     }
 }
 

@@ -8,10 +8,10 @@
 namespace {
 
 TEST(PictureAddress, RefusesSpacesControlCharactersOtherSchemesAndNoServer) {
-    EXPECT_EQ(
-        skv::pictureAddressProblem("https://cdn.example.org/a/b.jpg?x=1&y=2", "The day address"),
-        "");
-    EXPECT_EQ(skv::pictureAddressProblem("HTTP://127.0.0.1:8080/p.gif", "The day address"), "");
+    EXPECT_EQ(skv::checkPictureAddress("https://cdn.example.org/a/b.jpg?x=1&y=2", "The day address")
+                  .why(),
+              "");
+    EXPECT_EQ(skv::checkPictureAddress("HTTP://127.0.0.1:8080/p.gif", "The day address").why(), "");
     const std::pair<const char*, const char*> refused[] = {
         {"", "The day address is empty."},
         {"http://h/a b.jpg", "The day address contains a space; write it as %20."},
@@ -28,9 +28,10 @@ TEST(PictureAddress, RefusesSpacesControlCharactersOtherSchemesAndNoServer) {
         {"https:///a.jpg", "The day address names no server."},
     };
     for (const auto& [address, sentence] : refused)
-        EXPECT_EQ(skv::pictureAddressProblem(address, "The day address"), sentence) << address;
-    EXPECT_NE(skv::pictureAddressProblem("http://h/" + std::string(3000, 'a'), "The night address"),
-              "");
+        EXPECT_EQ(skv::checkPictureAddress(address, "The day address").why(), sentence) << address;
+    EXPECT_NE(
+        skv::checkPictureAddress("http://h/" + std::string(3000, 'a'), "The night address").why(),
+        "");
 }
 
 TEST(PictureAge, ReadsTheThreeHttpDateForms) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "update_fakes.h"
@@ -69,7 +70,7 @@ struct UpdateFixture : ::testing::Test {
     // What the hooks do; tests replace them.
     std::function<bool(const std::string&)> hostFound = [](const std::string&) { return true; };
     std::function<void(const std::string&)> server = [this](const std::string&) {
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     std::vector<std::string> lookedUp;
     std::vector<std::string> fetched;  // "address > local file name"
@@ -207,9 +208,9 @@ TEST_F(UpdateFixture, DayAddressFromOneHourAfterSunriseToOneHourBeforeSunset) {
 
 TEST_F(UpdateFixture, DayWindowAtTheEdgeOfTheRangeStopsTheUpdateWithoutCrashing) {
     ctx.DayWindow = {32767, 0};  // sunrise + 60 leaves the 16-bit range
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_TRUE(lookedUp.empty());
     EXPECT_NE(err.find("error 6"), std::string::npos) << err;
     EXPECT_FALSE(cycle->updateRunning());
@@ -274,10 +275,11 @@ TEST_F(UpdateFixture, FailedFetchShowsBadCloudStatusAndLogsByKind) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE("status '" + c.status + "'");
         events.clear();
-        ctx.retrieveStatus = "OK";  // must be cleared before the fetch
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;  // must be cleared before the fetch
         server = [&](const std::string&) {
-            EXPECT_EQ(ctx.retrieveStatus, "");
-            ctx.retrieveStatus = c.status;
+            EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "");
+            ctx.retrieveStatus =
+                skv::retrieveStatusFromWord(c.status).value_or(skv::RetrieveStatus::None);
             ctx.retrieveMessage = "404 Not Found";
         };
         cycle->forceUpdate();
@@ -308,7 +310,7 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
         EXPECT_EQ(ctx.ProxySettings.proxyPassword, "pp");
         EXPECT_EQ(ctx.ProxySettings.proxyType, 1);
         EXPECT_EQ(ctx.ProxySettings.proxyTunnel, -1);
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->forceUpdate();
     EXPECT_EQ(events,
@@ -320,10 +322,9 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
 }
 
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
-    pictures.loadResult = skv::StepOutcome::failure("not a picture");
-    testing::internal::CaptureStderr();
+    pictures.loadResult = rt::Outcome::failure("not a picture");
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, kInvalidText);
@@ -345,10 +346,9 @@ TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCl
 
 TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecodes) {
     ctx.UrlSettings.durl = "http://h/sat.png";
-    pictures.convertResult = skv::StepOutcome::failure("truncated PNG");
-    testing::internal::CaptureStderr();
+    pictures.convertResult = rt::Outcome::failure("truncated PNG");
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(has("load:" + tmp("temp.gif")));  // the step after a failure still runs
     EXPECT_EQ(dialogs.shown.size(), 1U);
     EXPECT_FALSE(timer.enabled);
@@ -356,11 +356,11 @@ TEST_F(UpdateFixture, FailedPngConversionIsAnInvalidPictureEvenWhenAnOldGifDecod
 }
 
 TEST_F(UpdateFixture, BitmapAndWallpaperFailuresGoToStderrAndLaterStepsStillRun) {
-    pictures.writeResult = skv::StepOutcome::failure("disk full");
+    pictures.writeResult = rt::Outcome::failure("disk full");
     wallpaper.result = skv::StepOutcome::failure("no desktop");
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     EXPECT_TRUE(has("wallpaper:" + tmp("temp.bmp")));
     EXPECT_TRUE(has("release"));
     EXPECT_NE(err.find("disk full"), std::string::npos);
@@ -393,9 +393,9 @@ TEST_F(UpdateFixture, AStepThatThrowsEndsTheUpdateAndLaterOnesRun) {
         pictures.loadThrows = nullptr;
         wallpaper.throws = nullptr;
         step.arrange(*this);
-        testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         EXPECT_NO_THROW(cycle->forceUpdate());
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = diagnostics.text();
         EXPECT_NE(said.find(step.said), std::string::npos) << said;
         EXPECT_FALSE(cycle->updateRunning());
         EXPECT_EQ(events.back(), "release") << "the decoded picture was kept";
@@ -436,7 +436,7 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
     server = [&](const std::string&) {
         if (fs::exists(logPath()))
             duringFetch = lastLog();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE("port '" + c.text + "'");
@@ -444,9 +444,9 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
         duringFetch.reset();
         ctx.userprefs.kelproxyport = c.text;
         ctx.ProxySettings.proxyPort = 999;
-        testing::internal::CaptureStderr();
+        const skvtest::CapturedDiagnostics diagnostics;
         cycle->forceUpdate();
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = diagnostics.text();
         EXPECT_EQ(ctx.ProxySettings.proxyPort, c.port);
         if (c.noted) {
             const std::string note =
@@ -463,9 +463,8 @@ TEST_F(UpdateFixture, ProxyPortThatIsNotA16BitNumberMeansNoPortAndIsLoggedBefore
 TEST_F(UpdateFixture, ProxyPortNoteIsNotWrittenWhenTheHostIsNotFound) {
     hostFound = [](const std::string&) { return false; };
     ctx.userprefs.kelproxyport = "abc";
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(ctx.ProxySettings.proxyPort, 0);
     EXPECT_TRUE(fetched.empty());
     // The update ended at the pre-check: the log is left as it was.
@@ -479,7 +478,7 @@ TEST_F(UpdateFixture, TickDuringAnUpdateIsDroppedAndKeepsThePendingRequest) {
     server = [this](const std::string&) {
         ctx.updatePending = rt::kTrue;  // e.g. start-up's request still open
         cycle->onTick();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->forceUpdate();
     EXPECT_EQ(fetched.size(), 1U);
@@ -498,7 +497,7 @@ TEST_F(UpdateFixture, ForceUpdatesDuringAnUpdateRunOnceAfterIt) {
             cycle->forceUpdate();
             cycle->forceUpdate();
         }
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->onTick();
     EXPECT_EQ(fetched.size(), 2U);
@@ -512,7 +511,7 @@ TEST_F(UpdateFixture, ForceUpdatesDuringAnUpdateRunOnceAfterIt) {
 }
 
 TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
-    pictures.loadResult = skv::StepOutcome::failure("html");
+    pictures.loadResult = rt::Outcome::failure("html");
     class ForcingDialogs : public skv::Dialogs {
       public:
         skv::UpdateCycle* cycle = nullptr;
@@ -533,16 +532,15 @@ TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
     int fetches = 0;
     hooks.httpget = [&](const std::string&, const std::string&) {
         ++fetches;
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     hooks.settraystatus = [](const std::string&, const std::string&) {};
     hooks.writeurlfile = [] {};
     skv::UpdateCycle own(ctx, {timer, forcing, clock, *log, pictures, wallpaper, saturl}, hooks);
     forcing.cycle = &own;
     forcing.timer = &timer;
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     own.forceUpdate();
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(forcing.boxes, 2);
     // The second update began only after the first had finished its box.
@@ -604,12 +602,11 @@ TEST_F(UpdateFixture, DialogOkDuringAnUpdateFetchesTheNewAddressAfterItAndRearms
     server = [&](const std::string&) {
         if (++calls == 1)
             cycle->changeSatelliteUrls();
-        ctx.retrieveStatus = "OK";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
-    pictures.loadResult = skv::StepOutcome::failure("html");  // the first update stops the timer
-    testing::internal::CaptureStderr();
+    pictures.loadResult = rt::Outcome::failure("html");  // the first update stops the timer
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    testing::internal::GetCapturedStderr();
     ASSERT_EQ(fetched.size(), 2U);
     EXPECT_EQ(fetched[0], kDay + " > temp.gif");
     EXPECT_EQ(fetched[1], fresh + " > temp.gif");

@@ -19,22 +19,24 @@ using Events = std::vector<std::string>;
 class FakePictures : public skv::PictureConverter {
   public:
     explicit FakePictures(Events& events) : events_(events) {}
-    skv::StepOutcome convertResult, loadResult, writeResult;
+    rt::Outcome convertResult = rt::Outcome::success();
+    rt::Outcome loadResult = rt::Outcome::success();
+    rt::Outcome writeResult = rt::Outcome::success();
 
-    skv::StepOutcome convertPng(const std::string& png, const std::string& gif) override {
+    rt::Outcome convertPng(const std::string& png, const std::string& gif) override {
         events_.push_back("convert:" + png + ">" + gif);
         return convertResult;
     }
     // Thrown by load() instead of an outcome (a decoding worker that cannot start).
     std::exception_ptr loadThrows;
 
-    skv::StepOutcome load(const std::string& path) override {
+    rt::Outcome load(const std::string& path) override {
         events_.push_back("load:" + path);
         if (loadThrows)
             std::rethrow_exception(loadThrows);
         return loadResult;
     }
-    skv::StepOutcome writeBitmap(const std::string& path) override {
+    rt::Outcome writeBitmap(const std::string& path) override {
         events_.push_back("bitmap:" + path);
         return writeResult;
     }

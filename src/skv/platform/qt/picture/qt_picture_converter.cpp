@@ -68,7 +68,7 @@ std::string describeDuration(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " ms";
 }
 
-StepOutcome decodeWithQt(QIODevice& input, PictureFormat format, const std::string& path,
+rt::Outcome decodeWithQt(QIODevice& input, PictureFormat format, const std::string& path,
                          QImage& image) {
     QImageReader reader(&input, qtFormatName(format));
     std::vector<std::string> warnings;
@@ -77,23 +77,23 @@ StepOutcome decodeWithQt(QIODevice& input, PictureFormat format, const std::stri
     decodeWarnings = nullptr;
     if (!read || image.isNull()) {
         image = QImage();
-        return StepOutcome::failure("cannot decode " + path + ": " +
+        return rt::Outcome::failure("cannot decode " + path + ": " +
                                     reader.errorString().toStdString());
     }
     for (const std::string& warning : warnings) {
         if (damagesPicture(warning)) {
             image = QImage();
-            return StepOutcome::failure("the picture data of " + path + " is damaged: " + warning);
+            return rt::Outcome::failure("the picture data of " + path + " is damaged: " + warning);
         }
     }
-    return StepOutcome::success();
+    return rt::Outcome::success();
 }
 
-StepOutcome decodeEightBit(QIODevice& input, const std::string& path, QImage& image) {
+rt::Outcome decodeEightBit(QIODevice& input, const std::string& path, QImage& image) {
     std::string why;
     if (!decodePngEightBit(input, image, why))
-        return StepOutcome::failure("cannot decode " + path + ": " + why);
-    return StepOutcome::success();
+        return rt::Outcome::failure("cannot decode " + path + ": " + why);
+    return rt::Outcome::success();
 }
 
 QImage withoutCopyForTheWriter(const QImage& picture) {
@@ -115,23 +115,23 @@ QtPictureConverter::QtPictureConverter(std::uint64_t maxPixels, EventPump* pump)
     installWarningCollector();
 }
 
-StepOutcome QtPictureConverter::convertPng(const std::string& pngPath, const std::string& gifPath) {
+rt::Outcome QtPictureConverter::convertPng(const std::string& pngPath, const std::string& gifPath) {
     if (sniffPictureFile(pngPath) == PictureFormat::Unknown) {
-        return StepOutcome::failure(pngPath + " is not a GIF, JPEG, PNG or BMP picture");
+        return rt::Outcome::failure(pngPath + " is not a GIF, JPEG, PNG or BMP picture");
     }
     std::string why;
     if (!copyWorkingFile(pngPath, gifPath, why))
-        return StepOutcome::failure(why);
-    return StepOutcome::success();
+        return rt::Outcome::failure(why);
+    return rt::Outcome::success();
 }
 
-StepOutcome QtPictureConverter::load(const std::string& path) {
+rt::Outcome QtPictureConverter::load(const std::string& path) {
     picture_ = QImage();
     const PictureHeader header = readPictureHeader(path);
     if (header.format == PictureFormat::Unknown || header.width == 0 || header.height == 0)
-        return StepOutcome::failure(header.problem);
+        return rt::Outcome::failure(header.problem);
     if (header.pixels() > maxPixels_) {
-        return StepOutcome::failure(path + " declares " + describeSize(header) +
+        return rt::Outcome::failure(path + " declares " + describeSize(header) +
                                     " pixels, more than the limit of " +
                                     std::to_string(maxPixels_ / 1000000) + " megapixels");
     }
@@ -141,49 +141,49 @@ StepOutcome QtPictureConverter::load(const std::string& path) {
     if (header.decoderBytesPerPixel > 0 &&
         static_cast<double>(header.pixels()) * (4 + header.decoderBytesPerPixel) >
             static_cast<double>(maxPixels_) * 6) {
-        return StepOutcome::failure(
+        return rt::Outcome::failure(
             path + " declares " + describeSize(header) +
             " pixels in progressive JPEG, which needs more memory to decode "
             "than the limit of " +
             std::to_string(maxPixels_ / 1000000) + " megapixels allows");
     }
     if (!header.problem.empty())
-        return StepOutcome::failure(path + ": " + header.problem);
+        return rt::Outcome::failure(path + ": " + header.problem);
 
     QImage image;
     const auto deadline = PictureInput::Clock::now() + decodeTime_;
-    const StepOutcome decoded = runOffThread(pump_, [&] {
+    const rt::Outcome decoded = runOffThread(pump_, [&] {
         PictureInput input(path, deadline);
         if (!input.openFile())
-            return StepOutcome::failure(input.errorString().toStdString());
+            return rt::Outcome::failure(input.errorString().toStdString());
         // Only the first frame is shown: its "restore previous" disposal
         // would only make the decoder keep a second copy of the screen.
         if (header.gifRestoreDisposalAt != 0)
             input.replaceByte(header.gifRestoreDisposalAt, header.gifFirstPackedByteCleared);
-        const StepOutcome read = header.format == PictureFormat::Png && header.pngBitDepth == 16
+        const rt::Outcome read = header.format == PictureFormat::Png && header.pngBitDepth == 16
                                      ? decodeEightBit(input, path, image)
                                      : decodeWithQt(input, header.format, path, image);
         if (input.ranOutOfTime()) {
             image = QImage();
-            return StepOutcome::failure("decoding " + path + " took longer than " +
+            return rt::Outcome::failure("decoding " + path + " took longer than " +
                                         describeDuration(decodeTime_) +
                                         "; a picture that needs so long is refused");
         }
         return read;
     });
-    if (decoded.ok)
+    if (decoded.ok())
         picture_ = std::move(image);
     return decoded;
 }
 
-StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
+rt::Outcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
     if (picture_.isNull())
-        return StepOutcome::failure("no picture is loaded");
+        return rt::Outcome::failure("no picture is loaded");
     return runOffThread(pump_, [this, &bmpPath] {
         std::string sibling, why;
         const int fd = createSiblingFile(bmpPath, sibling, why);
         if (fd < 0)
-            return StepOutcome::failure(why);
+            return rt::Outcome::failure(why);
         DescriptorOutput file(fd);
         // The writer converts row by row; an 8-bit grey picture it would
         // first copy whole into a palette picture, so it is handed over as
@@ -194,11 +194,11 @@ StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
             const std::string reason =
                 !file.failure().empty() ? file.failure() : writer.errorString().toStdString();
             ::unlink(sibling.c_str());
-            return StepOutcome::failure("cannot write " + bmpPath + ": " + reason);
+            return rt::Outcome::failure("cannot write " + bmpPath + ": " + reason);
         }
         if (!replaceWithSibling(sibling, bmpPath, why))
-            return StepOutcome::failure(why);
-        return StepOutcome::success();
+            return rt::Outcome::failure(why);
+        return rt::Outcome::success();
     });
 }
 

@@ -29,12 +29,12 @@ class QtPictureConverter : public PictureConverter {
     // Checks by content that the download is a picture, then hands its bytes
     // on unchanged: the loader reads PNG itself, so nothing is decoded here
     // and every colour is kept.
-    StepOutcome convertPng(const std::string& pngPath, const std::string& gifPath) override;
-    StepOutcome load(const std::string& path) override;
+    rt::Outcome convertPng(const std::string& pngPath, const std::string& gifPath) override;
+    rt::Outcome load(const std::string& path) override;
     // Replaces the file as a whole (new file, then rename), so a link to the
     // previous bitmap keeps the previous picture and a link planted under the
     // name is replaced, not written through.
-    StepOutcome writeBitmap(const std::string& bmpPath) override;
+    rt::Outcome writeBitmap(const std::string& bmpPath) override;
     void release() override;
 
     // A decode that takes longer ends as an invalid picture (a JPEG of

@@ -84,7 +84,7 @@ class RealFetch : public ::testing::Test {
     }
 
     void get(const std::string& url) {
-        ctx.retrieveStatus.clear();
+        ctx.retrieveStatus = skv::RetrieveStatus::None;
         fetch.httpget(url, locfile);
     }
     std::string written() const { return skvtest::readFile(locfile); }
@@ -134,7 +134,7 @@ TEST_F(RealFetch, AnswersOfTheServer) {
         ctx.retrieveMessage.clear();
         const std::string url = server->url(c.path);
         get(url);
-        EXPECT_EQ(ctx.retrieveStatus, c.status);
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), c.status);
         const bool hasSuffix = c.status == "HTTPERROR" || c.status == "WINSOCKERROR";
         EXPECT_EQ(ctx.retrieveMessage,
                   c.message.empty() ? "" : c.message + (hasSuffix ? suffix(url) : ""));
@@ -146,7 +146,7 @@ TEST_F(RealFetch, AnswersOfTheServer) {
 
 TEST_F(RealFetch, ContentLengthAndProgressReachTheEvents) {
     get(server->url("/ok"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.expectedSize, 58000);
     ASSERT_FALSE(captions.empty());
     // The fake tick counter stands still during the transfer: rate 0.
@@ -157,13 +157,13 @@ TEST_F(RealFetch, ContentLengthAndProgressReachTheEvents) {
 
 TEST_F(RealFetch, RedirectAnnouncesTheSizeOfTheFinalAnswer) {
     get(server->url("/redirect"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.expectedSize, 58000);
 }
 
 TEST_F(RealFetch, WithoutContentLengthTheAnnouncedSizeStays) {
     get(server->url("/nolength"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.expectedSize, 1000000000);
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.back(), "(transferred 58000 of 1000000000 bytes at 0 bytes per second)");
@@ -179,7 +179,8 @@ TEST_F(RealFetch, ServerCredentials) {
         ctx.UrlSettings.duid = c.user;
         ctx.UrlSettings.dpw = c.password;
         get(server->url("/auth"));
-        EXPECT_EQ(ctx.retrieveStatus, c.status) << c.user << "/" << c.password;
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), c.status)
+            << c.user << "/" << c.password;
         EXPECT_EQ(ctx.retrieveMessage, c.status == "OK" ? "" : kUnauthorized);
         EXPECT_EQ(written(), c.status == "OK" ? testBody() : "");
     }
@@ -188,12 +189,12 @@ TEST_F(RealFetch, ServerCredentials) {
 TEST_F(RealFetch, CredentialsInTheAddressWorkAndNeverShow) {
     const std::string port = std::to_string(server->port());
     get("http://ann:secret@127.0.0.1:" + port + "/auth");
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(written(), testBody());
 
     const std::string closed = std::to_string(skvtest::freePort());
     get("http://ann:secret@127.0.0.1:" + closed + "/day.gif");
-    EXPECT_EQ(ctx.retrieveStatus, "WINSOCKERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "WINSOCKERROR");
     EXPECT_EQ(ctx.retrieveMessage, "WINSOCK error: 10061. Connection refused" +
                                        suffix("http://***@127.0.0.1:" + closed + "/day.gif"));
     EXPECT_EQ(ctx.retrieveMessage.find("secret"), std::string::npos);
@@ -223,9 +224,9 @@ TEST_F(RealFetch, FailuresBeforeAnyAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        ctx.retrieveStatus.clear();
+        ctx.retrieveStatus = skv::RetrieveStatus::None;
         fetch.httpget(c.url, c.file);
-        EXPECT_EQ(ctx.retrieveStatus, c.status);
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), c.status);
         EXPECT_EQ(ctx.retrieveMessage, c.text + suffix(c.url));
     }
 }
@@ -239,7 +240,7 @@ TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
         "HTTP error: No room left to store the downloaded file (disk full or file size limit "
         "reached)";
     const std::string url = server->url("/ok");
-    ctx.retrieveStatus.clear();
+    ctx.retrieveStatus = skv::RetrieveStatus::None;
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -249,7 +250,7 @@ TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
     get(url);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "HTTPERROR");
     EXPECT_EQ(ctx.retrieveMessage, text + suffix(url));
     // The partial file is removed so that it holds no room.
     EXPECT_FALSE(std::filesystem::exists(locfile));
@@ -257,7 +258,7 @@ TEST_F(RealFetch, NoRoomForTheBodyIsReportedAsSuch) {
 
 TEST_F(RealFetch, AnUpperCaseSchemeIsFetched) {
     get("HTTP://127.0.0.1:" + std::to_string(server->port()) + "/ok");
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(written(), testBody());
 }
 
@@ -265,7 +266,7 @@ TEST_F(RealFetch, AServerThatNeverAnswersTimesOut) {
     http.setStallSeconds(1);
     const std::string url = server->url("/stall");
     get(url);
-    EXPECT_EQ(ctx.retrieveStatus, "WINSOCKERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "WINSOCKERROR");
     EXPECT_EQ(ctx.retrieveMessage,
               "Connection timed out (10060).  Internet service down, slow internet response or "
               "possible invalid Proxy Server Information.  Try again later or correct proxy "
@@ -277,7 +278,7 @@ TEST_F(RealFetch, AServerThatNeverAnswersTimesOut) {
 
 TEST_F(RealFetch, TheHostLineReplacesTheClientsOwn) {
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     const std::string received = written();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
     EXPECT_NE(received.find(host), std::string::npos) << received;
@@ -374,14 +375,14 @@ TEST_P(FetchUnderADialog, TheDownloadGoesOnWhileTheDialogIsOpen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     };
-    ctx.retrieveStatus.clear();
+    ctx.retrieveStatus = skv::RetrieveStatus::None;
     fetch.httpget(server->url("/paced/" + std::to_string(c.bodyBytes)), locfile);
 
     EXPECT_TRUE(pump.opened) << "the dialog never opened";
     if (c.closesWithTheBody) {
         EXPECT_TRUE(arrivedWhileOpen) << "the body stopped arriving while the dialog was open";
     }
-    EXPECT_EQ(ctx.retrieveStatus, "OK") << ctx.retrieveMessage;
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK") << ctx.retrieveMessage;
     EXPECT_EQ(onDisk(), c.bodyBytes);
 }
 
@@ -410,7 +411,7 @@ TEST_F(ProxiedFetch, ManualModeGoesThroughTheProxy) {
     Tinyproxy proxy(proxyOptions("", "", 0));
     useProxy(proxy);
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
     EXPECT_EQ(written().find("Host:"), written().rfind("Host:"));
@@ -420,7 +421,7 @@ TEST_F(ProxiedFetch, TunnelModeUsesConnect) {
     Tinyproxy proxy(proxyOptions("", "", server->port()));
     useProxy(proxy, "", "", -1);
     get(server->url("/ok"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written(), testBody());
     EXPECT_NE(proxy.log().find("CONNECT"), std::string::npos) << proxy.log();
@@ -449,7 +450,7 @@ TEST_F(ProxiedFetch, BasicProxyAuthentication) {
         ctx.retrieveMessage.clear();
         useProxy(proxy, "ann", c.password, c.tunnel);
         get(server->url("/headers"));
-        EXPECT_EQ(ctx.retrieveStatus, c.status);
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), c.status);
         EXPECT_EQ(ctx.retrieveMessage, c.message);
         if (c.status == "OK") {
             EXPECT_NE(written().find("User-Agent"), std::string::npos);
@@ -468,7 +469,7 @@ TEST_F(ProxiedFetch, AutomaticModeTakesTheProxyFromTheEnvironment) {
     ctx.ProxySettings.proxyAddress = "127.0.0.1";  // ignored in automatic mode
     ctx.ProxySettings.proxyPort = 1;
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
 }
@@ -483,7 +484,7 @@ TEST_F(ProxiedFetch, AutomaticModeWithoutAnyProxyConfiguredGoesDirect) {
     }
     ctx.ProxySettings.proxyAuto = -1;
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written().find("Via:"), std::string::npos);
 }
@@ -497,7 +498,7 @@ TEST_F(ProxiedFetch, TypeOneModeUsesTheSystemProxyWithTheGivenCredentials) {
          {std::pair<std::string, std::string>{"proxypw", "OK"}, {"wrong", "SERVERERROR"}}) {
         ctx.ProxySettings.proxyPassword = password;
         get(server->url("/headers"));
-        EXPECT_EQ(ctx.retrieveStatus, status) << password;
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), status) << password;
         EXPECT_EQ(ctx.retrieveMessage, status == "OK" ? "" : kUnauthorized) << password;
         if (status == "OK") {
             EXPECT_NE(written().find("Via: 1.1 tinyproxy"), std::string::npos) << written();
@@ -513,7 +514,7 @@ TEST_F(ProxiedFetch, TypeOneModeKeepsAStarInTheUserId) {
     ctx.ProxySettings.proxyUser = "dom*ann";
     ctx.ProxySettings.proxyPassword = "p*w";
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     // base64 of "dom*ann:p*w"
     EXPECT_NE(written().find("Proxy-Authorization: Basic ZG9tKmFubjpwKnc=\r\n"), std::string::npos)
         << written();
@@ -522,7 +523,7 @@ TEST_F(ProxiedFetch, TypeOneModeKeepsAStarInTheUserId) {
 TEST_F(ProxiedFetch, ManualModeWithoutProxyIgnoresTheEnvironment) {
     ScopedEnv env("http_proxy", "http://127.0.0.1:" + std::to_string(skvtest::freePort()));
     get(server->url("/headers"));
-    ASSERT_EQ(ctx.retrieveStatus, "OK");
+    ASSERT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written().find("Via:"), std::string::npos);
 }
@@ -548,7 +549,7 @@ class SecureFetch : public RealFetch {
 TEST_F(SecureFetch, AnUntrustedCertificateIsRefusedWithAClearSentence) {
     const std::string url = tls->url("/ok", "https");
     get(url);
-    EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "HTTPERROR");
     EXPECT_EQ(ctx.retrieveMessage,
               "HTTP error: Secure connection failed; the server's certificate could not be "
               "verified or the TLS handshake was refused" +
@@ -559,7 +560,7 @@ TEST_F(SecureFetch, AnUntrustedCertificateIsRefusedWithAClearSentence) {
 TEST_F(SecureFetch, ATrustedCertificateIsAccepted) {
     http.setCaFile(cert);
     get(tls->url("/ok", "https"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK");
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK");
     EXPECT_EQ(ctx.retrieveMessage, "");
     EXPECT_EQ(written(), testBody());
 }

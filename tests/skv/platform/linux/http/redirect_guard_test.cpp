@@ -144,7 +144,7 @@ class RedirectFetch : public ::testing::Test {
         locfile = (dir.path() / "temp.gif").string();
     }
     void get(const std::string& url) {
-        ctx.retrieveStatus.clear();
+        ctx.retrieveStatus = skv::RetrieveStatus::None;
         ctx.retrieveMessage.clear();
         testing::internal::CaptureStderr();
         fetch.httpget(url, locfile);
@@ -188,7 +188,7 @@ TEST_F(RedirectFetch, FromAnotherAddressToThisComputerIsRefused) {
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         get(via(remote, target));
-        EXPECT_EQ(ctx.retrieveStatus, "HTTPERROR");
+        EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "HTTPERROR");
         EXPECT_NE(ctx.retrieveMessage.find("redirected the download to an address of this "
                                            "computer"),
                   std::string::npos)
@@ -200,14 +200,14 @@ TEST_F(RedirectFetch, FromAnotherAddressToThisComputerIsRefused) {
     }
     // Within the other address the redirection is followed.
     get(remote.url("/redirect"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK") << ctx.retrieveMessage;
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK") << ctx.retrieveMessage;
 }
 
 TEST_F(RedirectFetch, TheUsersOwnLocalAddressMayRedirectWithinThisComputer) {
     skvtest::HttpTestServer first;
     skvtest::HttpTestServer second;
     get(via(first, "http://localhost:" + std::to_string(second.port()) + "/ok"));
-    EXPECT_EQ(ctx.retrieveStatus, "OK") << ctx.retrieveMessage;
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK") << ctx.retrieveMessage;
     EXPECT_FALSE(skvtest::readFile(locfile).empty());
 }
 

@@ -279,9 +279,9 @@ TEST(RootWindowWallpaper, BitmapFromTheUpdateBecomesTheRootPicture) {
     const std::string png = (dir.path() / "in.png").string();
     ASSERT_TRUE(banner().save(QString::fromStdString(png), "png"));
     skv::QtPictureConverter pictures(skv::ProgramLimits{}.maxPicturePixels());
-    ASSERT_TRUE(pictures.load(png).ok);
+    ASSERT_TRUE(pictures.load(png).ok());
     const std::string bmp = (dir.path() / "temp.bmp").string();
-    ASSERT_TRUE(pictures.writeBitmap(bmp).ok);
+    ASSERT_TRUE(pictures.writeBitmap(bmp).ok());
 
     skv::PosixCommandRunner runner;
     skv::DesktopWallpaperSetter setter(runner, {{"DISPLAY", display.name()}});

@@ -52,9 +52,9 @@ struct DecoderBounds : ::testing::Test {
         writeFile(path, bytes);
         const long before = peakKiB();
         resetPeak();
-        const skv::StepOutcome loaded = pictures.load(path);
-        EXPECT_TRUE(loaded.ok) << loaded.reason;
-        EXPECT_TRUE(pictures.writeBitmap(bmp).ok);
+        const rt::Outcome loaded = pictures.load(path);
+        EXPECT_TRUE(loaded.ok()) << loaded.why();
+        EXPECT_TRUE(pictures.writeBitmap(bmp).ok());
         const long rise = peakKiB() - std::min(before, peakKiB());
         pictures.release();
         return rise;
@@ -105,11 +105,11 @@ TEST_F(DecoderBounds, GreyPictureIsWrittenWithoutACopy) {
         for (int x = 0; x < grey.width(); ++x)
             grey.scanLine(y)[x] = static_cast<uchar>((x + 3 * y) % 256);
     writeFile(path, encodePicture(grey, "png"));
-    ASSERT_TRUE(pictures.load(path).ok);
+    ASSERT_TRUE(pictures.load(path).ok());
     ASSERT_EQ(pictures.picture().format(), QImage::Format_Grayscale8);
     const long before = peakKiB();
     resetPeak();
-    ASSERT_TRUE(pictures.writeBitmap(bmp).ok);
+    ASSERT_TRUE(pictures.writeBitmap(bmp).ok());
     const long rise = peakKiB() - std::min(before, peakKiB());
     EXPECT_LT(rise, 4 * 1024) << "peak rose by " << rise << " KiB";
     const QImage written(QString::fromStdString(bmp));
@@ -121,10 +121,10 @@ TEST_F(DecoderBounds, GreyPictureIsWrittenWithoutACopy) {
 
 TEST_F(DecoderBounds, GifFirstFrameWithRestorePreviousShowsTheSamePicture) {
     writeFile(path, plainGif(300, 200, true));
-    ASSERT_TRUE(pictures.load(path).ok);
+    ASSERT_TRUE(pictures.load(path).ok());
     const QImage restoring = pictures.picture();
     writeFile(path, plainGif(300, 200, false));
-    ASSERT_TRUE(pictures.load(path).ok);
+    ASSERT_TRUE(pictures.load(path).ok());
     ASSERT_EQ(restoring.size(), QSize(300, 200));
     EXPECT_EQ(restoring.convertToFormat(QImage::Format_RGB32),
               pictures.picture().convertToFormat(QImage::Format_RGB32));
@@ -146,8 +146,8 @@ TEST_F(DecoderBounds, SixteenBitPngIsHeldAtEightBitsASample) {
                                         .convertToFormat(QImage::Format_Grayscale16)
                                   : sixteenBit(40, 30, c.written);
         writeFile(path, encodePicture(source, "png"));
-        const skv::StepOutcome loaded = pictures.load(path);
-        ASSERT_TRUE(loaded.ok) << loaded.reason;
+        const rt::Outcome loaded = pictures.load(path);
+        ASSERT_TRUE(loaded.ok()) << loaded.why();
         const QImage& held = pictures.picture();
         EXPECT_EQ(held.depth(), 32);
         EXPECT_EQ(held.hasAlphaChannel(), c.alpha);
@@ -159,15 +159,15 @@ TEST_F(DecoderBounds, SixteenBitPngIsHeldAtEightBitsASample) {
             EXPECT_EQ(got.blue(), expected.blue() >> 8);
             EXPECT_EQ(got.alpha(), c.alpha ? expected.alpha() >> 8 : 255);
         }
-        EXPECT_TRUE(pictures.writeBitmap(bmp).ok);
+        EXPECT_TRUE(pictures.writeBitmap(bmp).ok());
     }
 }
 
 TEST_F(DecoderBounds, DamagedSixteenBitPngIsRefused) {
     std::string png = encodePicture(sixteenBit(200, 150, QImage::Format_RGBA64), "png");
     writeFile(path, damagedInTheMiddle(png));
-    const skv::StepOutcome loaded = pictures.load(path);
-    EXPECT_FALSE(loaded.ok);
+    const rt::Outcome loaded = pictures.load(path);
+    EXPECT_FALSE(loaded.ok());
     EXPECT_TRUE(pictures.picture().isNull());
 }
 
@@ -187,12 +187,12 @@ TEST_F(DecoderBounds, ADecodeThatRunsOutOfTimeFails) {
         SCOPED_TRACE(name);
         writeFile(path, bytes);
         pictures.setDecodeTime(std::chrono::milliseconds(0));
-        const skv::StepOutcome late = pictures.load(path);
-        EXPECT_FALSE(late.ok);
-        EXPECT_NE(late.reason.find("took longer than 0 ms"), std::string::npos) << late.reason;
+        const rt::Outcome late = pictures.load(path);
+        EXPECT_FALSE(late.ok());
+        EXPECT_NE(late.why().find("took longer than 0 ms"), std::string::npos) << late.why();
         EXPECT_TRUE(pictures.picture().isNull());
         pictures.setDecodeTime(std::chrono::seconds(60));
-        EXPECT_TRUE(pictures.load(path).ok);
+        EXPECT_TRUE(pictures.load(path).ok());
     }
 }
 
@@ -200,12 +200,12 @@ TEST_F(DecoderBounds, JpegOfHundredsOfScansIsRefusedBeforeDecoding) {
     const QImage picture = gradientPicture(64, 48);
     const int own = jpegScans(progressiveJpeg(picture));
     writeFile(path, progressiveJpegWithExtraScans(picture, 300 - own));
-    const skv::StepOutcome atLimit = pictures.load(path);
-    EXPECT_TRUE(atLimit.ok) << atLimit.reason;
+    const rt::Outcome atLimit = pictures.load(path);
+    EXPECT_TRUE(atLimit.ok()) << atLimit.why();
     writeFile(path, progressiveJpegWithExtraScans(picture, 301 - own));
-    const skv::StepOutcome refused = pictures.load(path);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find("more than 300 scans"), std::string::npos) << refused.reason;
+    const rt::Outcome refused = pictures.load(path);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.why().find("more than 300 scans"), std::string::npos) << refused.why();
     EXPECT_TRUE(pictures.picture().isNull());
 }
 

@@ -15,6 +15,7 @@
 #include "skv/app/update/update_cycle.h"
 #include "skv/app/update/update_fakes.h"
 #include "skv/platform/qt/picture/qt_picture_converter.h"
+#include "support/captured_diagnostics.h"
 #include "support/fakes.h"
 #include "support/peak_memory.h"
 #include "support/temp_dir.h"
@@ -77,7 +78,7 @@ struct HostileUpdate : ::testing::TestWithParam<DownloadCase> {
         hooks.connect = [](const std::string&, rt::Int16) { return true; };
         hooks.httpget = [this](const std::string&, const std::string& local) {
             writeFile(local, GetParam().bytes);
-            ctx.retrieveStatus = "OK";
+            ctx.retrieveStatus = skv::RetrieveStatus::Ok;
         };
         hooks.settraystatus = [this](const std::string& status, const std::string& tip) {
             events.push_back("tray:" + status + ":" + tip);
@@ -93,9 +94,9 @@ TEST_P(HostileUpdate, OnlyACompletePictureWithinTheLimitBecomesTheWallpaper) {
     const fs::path bmp = dir.path() / "tmp" / "temp.bmp";
     const long before = peakKiB();
     resetPeak();
-    testing::internal::CaptureStderr();
+    const skvtest::CapturedDiagnostics diagnostics;
     cycle->forceUpdate();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = diagnostics.text();
     const long peak = peakKiB();
 
     const bool wallpaperSet =
@@ -133,11 +134,11 @@ TEST(PixelLimit, IsASettingCheckedAgainstWidthTimesHeight) {
     QImage square(1000, 1000, QImage::Format_RGB32);
     square.fill(Qt::red);
     writeFile(path, encodePicture(square, "png"));
-    EXPECT_TRUE(pictures.load(path).ok);
+    EXPECT_TRUE(pictures.load(path).ok());
     writeFile(path, encodePicture(square.copy(0, 0, 1001, 1000), "png"));
-    const skv::StepOutcome refused = pictures.load(path);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find("1001 x 1000"), std::string::npos) << refused.reason;
+    const rt::Outcome refused = pictures.load(path);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.why().find("1001 x 1000"), std::string::npos) << refused.why();
     EXPECT_TRUE(pictures.picture().isNull());
 }
 
@@ -151,13 +152,13 @@ TEST(PixelLimit, ProgressiveJpegMustFitTheMemoryOfTheLargestAllowedPicture) {
     QImage picture(1000, 900, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     writeFile(path, encodePicture(picture, "jpeg", 90));
-    EXPECT_TRUE(pictures.load(path).ok);
+    EXPECT_TRUE(pictures.load(path).ok());
     writeFile(path, progressiveJpeg(picture));
-    const skv::StepOutcome refused = pictures.load(path);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find("progressive"), std::string::npos) << refused.reason;
+    const rt::Outcome refused = pictures.load(path);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.why().find("progressive"), std::string::npos) << refused.why();
     writeFile(path, progressiveJpeg(picture.copy(0, 0, 1000, 800)));
-    EXPECT_TRUE(pictures.load(path).ok);
+    EXPECT_TRUE(pictures.load(path).ok());
 }
 
 }  // namespace

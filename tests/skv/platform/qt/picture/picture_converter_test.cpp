@@ -82,8 +82,8 @@ TEST_F(PictureFixture, DecodesByContentWhateverTheFileIsCalled) {
     for (const ByContentCase& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " named " + c.fileName);
         skvtest::writeFile(at(c.fileName), encode(source, c.format, 95));
-        const skv::StepOutcome loaded = pictures.load(at(c.fileName));
-        ASSERT_TRUE(loaded.ok) << loaded.reason;
+        const rt::Outcome loaded = pictures.load(at(c.fileName));
+        ASSERT_TRUE(loaded.ok()) << loaded.why();
         ASSERT_EQ(pictures.picture().size(), source.size());
         EXPECT_LE(maxChannelDifference(pictures.picture(), source), c.tolerance);
     }
@@ -92,8 +92,8 @@ TEST_F(PictureFixture, DecodesByContentWhateverTheFileIsCalled) {
 TEST_F(PictureFixture, GifIsReadByContentAndWrittenAsBitmapWithItsColours) {
     skvtest::writeFile(at("photo.jpg"),
                        std::string(reinterpret_cast<const char*>(kTinyGif), sizeof kTinyGif));
-    ASSERT_TRUE(pictures.load(at("photo.jpg")).ok);
-    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    ASSERT_TRUE(pictures.load(at("photo.jpg")).ok());
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
     const QImage bmp = readBack("temp.bmp");
     ASSERT_EQ(bmp.size(), QSize(4, 2));
     for (int y = 0; y < 2; ++y) {
@@ -105,9 +105,9 @@ TEST_F(PictureFixture, GifIsReadByContentAndWrittenAsBitmapWithItsColours) {
 TEST_F(PictureFixture, PngStepKeepsEveryColourThroughToTheBitmap) {
     const QImage source = gradient(300, 200);
     skvtest::writeFile(at("temp.png"), encode(source, "png"));
-    ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok);
-    ASSERT_TRUE(pictures.load(at("temp.gif")).ok);
-    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok());
+    ASSERT_TRUE(pictures.load(at("temp.gif")).ok());
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
 
     const std::string bmp = skvtest::readFile(at("temp.bmp"));
     ASSERT_GE(bmp.size(), 30U);
@@ -137,45 +137,45 @@ TEST_F(PictureFixture, AnythingButAPictureFailsWithAReason) {
     for (const NotAPictureCase& c : cases) {
         SCOPED_TRACE(c.what);
         skvtest::writeFile(at("temp.gif"), c.bytes);
-        const skv::StepOutcome loaded = pictures.load(at("temp.gif"));
-        EXPECT_FALSE(loaded.ok);
-        EXPECT_FALSE(loaded.reason.empty());
+        const rt::Outcome loaded = pictures.load(at("temp.gif"));
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_FALSE(loaded.why().empty());
         EXPECT_TRUE(pictures.picture().isNull());
     }
-    EXPECT_FALSE(pictures.load(at("missing.gif")).ok);
+    EXPECT_FALSE(pictures.load(at("missing.gif")).ok());
 }
 
 TEST_F(PictureFixture, PngStepFailsForAPageAndLeavesTheOldFileAlone) {
     skvtest::writeFile(at("temp.png"), "<html>not found</html>");
     skvtest::writeFile(at("temp.gif"), "old");
-    EXPECT_FALSE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok);
+    EXPECT_FALSE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok());
     EXPECT_EQ(skvtest::readFile(at("temp.gif")), "old");
-    EXPECT_FALSE(pictures.convertPng(at("absent.png"), at("temp.gif")).ok);
+    EXPECT_FALSE(pictures.convertPng(at("absent.png"), at("temp.gif")).ok());
 }
 
 TEST_F(PictureFixture, BitmapNeedsAHeldPictureAndAWritableFolder) {
-    EXPECT_FALSE(pictures.writeBitmap(at("temp.bmp")).ok);
+    EXPECT_FALSE(pictures.writeBitmap(at("temp.bmp")).ok());
     skvtest::writeFile(at("p.png"), encode(gradient(), "png"));
-    ASSERT_TRUE(pictures.load(at("p.png")).ok);
-    const skv::StepOutcome noFolder = pictures.writeBitmap(at("no/such/folder/temp.bmp"));
-    EXPECT_FALSE(noFolder.ok);
-    EXPECT_FALSE(noFolder.reason.empty());
+    ASSERT_TRUE(pictures.load(at("p.png")).ok());
+    const rt::Outcome noFolder = pictures.writeBitmap(at("no/such/folder/temp.bmp"));
+    EXPECT_FALSE(noFolder.ok());
+    EXPECT_FALSE(noFolder.why().empty());
     pictures.release();
     EXPECT_TRUE(pictures.picture().isNull());
-    EXPECT_FALSE(pictures.writeBitmap(at("temp.bmp")).ok);
+    EXPECT_FALSE(pictures.writeBitmap(at("temp.bmp")).ok());
     EXPECT_FALSE(fs::exists(at("temp.bmp")));
 }
 
 TEST_F(PictureFixture, NewBitmapReplacesTheFileSoALinkKeepsThePreviousPicture) {
     skvtest::writeFile(at("a.png"), encode(gradient(40, 30), "png"));
-    ASSERT_TRUE(pictures.load(at("a.png")).ok);
-    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    ASSERT_TRUE(pictures.load(at("a.png")).ok());
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
     const std::string first = skvtest::readFile(at("temp.bmp"));
     fs::create_hard_link(at("temp.bmp"), at("shown.bmp"));
 
     skvtest::writeFile(at("b.png"), encode(gradient(50, 20), "png"));
-    ASSERT_TRUE(pictures.load(at("b.png")).ok);
-    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    ASSERT_TRUE(pictures.load(at("b.png")).ok());
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
     EXPECT_EQ(skvtest::readFile(at("shown.bmp")), first);
     EXPECT_EQ(readBack("temp.bmp").size(), QSize(50, 20));
 }
@@ -184,18 +184,18 @@ TEST_F(PictureFixture, NewBitmapReplacesTheFileSoALinkKeepsThePreviousPicture) {
 // full disk does with ENOSPC: the reason names it.
 TEST_F(PictureFixture, AFailedBitmapWriteSaysWhy) {
     skvtest::writeFile(at("p.png"), encode(gradient(), "png"));
-    ASSERT_TRUE(pictures.load(at("p.png")).ok);
+    ASSERT_TRUE(pictures.load(at("p.png")).ok());
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const skv::StepOutcome written = pictures.writeBitmap(at("temp.bmp"));
+    const rt::Outcome written = pictures.writeBitmap(at("temp.bmp"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written.ok);
-    EXPECT_EQ(written.reason, "cannot write " + at("temp.bmp") + ": File too large");
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.why(), "cannot write " + at("temp.bmp") + ": File too large");
     EXPECT_FALSE(fs::exists(at("temp.bmp")));
 }
 
@@ -206,9 +206,9 @@ TEST_F(PictureFixture, LinksPlantedUnderWorkingNamesAreReplacedNotFollowed) {
     fs::create_symlink(at("victim"), at("temp.bmp"));
     fs::create_symlink(at("victim"), at("temp.gif"));
     skvtest::writeFile(at("temp.png"), encode(gradient(40, 30), "png"));
-    ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok);
-    ASSERT_TRUE(pictures.load(at("temp.gif")).ok);
-    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok);
+    ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok());
+    ASSERT_TRUE(pictures.load(at("temp.gif")).ok());
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
     EXPECT_EQ(skvtest::readFile(at("victim")), "precious");
     EXPECT_FALSE(fs::is_symlink(at("temp.bmp")));
     EXPECT_FALSE(fs::is_symlink(at("temp.gif")));
