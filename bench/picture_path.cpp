@@ -12,8 +12,8 @@
 #include <string>
 
 #include "skv/app/limits_file.h"
-#include "skv/platform/picture/qt_picture_converter.h"
-#include "skv/platform/wallpaper/x11_root_painter.h"
+#include "skv/platform/linux/wallpaper/x11_root_painter.h"
+#include "skv/platform/qt/picture/qt_picture_converter.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "skv/core/message_log.h"
-#include "skv/platform/http/curl_http_component.h"
-#include "skv/platform/lookup/resolver_host_lookup.h"
+#include "skv/platform/linux/http/curl_http_component.h"
+#include "skv/platform/linux/lookup/resolver_host_lookup.h"
 #include "skv/retrieval/connect.h"
 #include "skv/retrieval/httpget.h"
 #include "skv/retrieval/pause.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "runtime/runtime_error.h"
-#include "skv/platform/app_folder.h"
+#include "skv/platform/linux/app_folder.h"
 
 namespace placefix {
 

@@ -8,9 +8,9 @@
 
 #include "settings/linux/xdg_autostart_entry.h"
 #include "settings/settings_window.h"
-#include "skv/platform/app_folder.h"
-#include "skv/platform/instance_lock_folder.h"
-#include "skv/platform/private_temp_folder.h"
+#include "skv/platform/linux/app_folder.h"
+#include "skv/platform/linux/instance_lock_folder.h"
+#include "skv/platform/linux/private_temp_folder.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -10,8 +10,8 @@
 #include "skv/app/update/update_rules.h"
 #include "skv/core/message_log.h"
 #include "skv/core/outside_text.h"
-#include "skv/platform/http/curl_http_component.h"
-#include "skv/platform/picture/picture_format.h"
+#include "skv/platform/common/picture/picture_format.h"
+#include "skv/platform/linux/http/curl_http_component.h"
 #include "skv/retrieval/httpget.h"
 
 namespace skv {

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "skv/platform/single_instance_lock.h"
+#include "skv/platform/linux/single_instance_lock.h"
 
 namespace skv {
 
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait) {
-    return LockFileInstanceChannel(lockPath).endRunningSkv(wait);
+    return LockFileRunningSkv(lockPath).end(wait);
 }
 
 std::string startDetached(const std::string& program, const std::vector<std::string>& args) {

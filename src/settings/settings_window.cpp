@@ -36,7 +36,7 @@
 #include "skv/app/url_file.h"
 #include "skv/app/url_file_format.h"
 #include "skv/core/message_log.h"
-#include "skv/platform/timezone/system_timezone.h"
+#include "skv/platform/linux/timezone/system_timezone.h"
 #include "skv/prefs/location_lookup.h"
 #include "skv/prefs/user_prefs.h"
 #include "skv/suntime/gettimezone.h"

@@ -20,10 +20,10 @@
 #include "settings/preference_store.h"
 #include "skv/app/catalogue/picture_catalogue.h"
 #include "skv/core/context.h"
-#include "skv/platform/qt_dialogs.h"
-#include "skv/platform/qt_event_pump.h"
-#include "skv/platform/sodium_password_protector.h"
-#include "skv/platform/system_clock.h"
+#include "skv/platform/linux/sodium_password_protector.h"
+#include "skv/platform/qt/qt_dialogs.h"
+#include "skv/platform/qt/qt_event_pump.h"
+#include "skv/platform/qt/system_clock.h"
 #include "skv/prefs/place_index.h"
 
 class QCheckBox;

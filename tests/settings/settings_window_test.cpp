@@ -31,7 +31,7 @@
 #include "settings/linux/xdg_autostart_entry.h"
 #include "settings/running_skv.h"
 #include "settings_test_support.h"
-#include "skv/platform/http/local_servers.h"
+#include "skv/platform/linux/http/local_servers.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz_checks.h"
-#include "skv/platform/picture/picture_format.h"
-#include "skv/platform/picture/picture_header.h"
+#include "skv/platform/common/picture/picture_format.h"
+#include "skv/platform/common/picture/picture_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

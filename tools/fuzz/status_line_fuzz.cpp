@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz_checks.h"
-#include "skv/platform/http/curl_failure.h"
-#include "skv/platform/http/status_line.h"
+#include "skv/platform/common/http/status_line.h"
+#include "skv/platform/linux/http/curl_failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line = "HTTP/1.1 " + std::string(reinterpret_cast<const char*>(data), size);

@@ -15,10 +15,10 @@
 #include <iostream>
 
 #include "skv/desktop/command_line.h"
-#include "skv/desktop/skvfrm.h"
-#include "skv/platform/free_memory.h"
-#include "skv/platform/wallpaper/display_check.h"
-#include "skv/platform/wallpaper/qt_platform_choice.h"
+#include "skv/desktop/qt_tray_window.h"
+#include "skv/platform/common/wallpaper/qt_platform_choice.h"
+#include "skv/platform/linux/free_memory.h"
+#include "skv/platform/linux/wallpaper/display_check.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ void onEndSignal(int) {
 // shutdown once start-up has completed (the settings file written, the icon
 // removed), then the end, also while start-up or an update is still waiting
 // in a message box or a download.
-void endOnSignals(skv::Skvfrm& skvfrm) {
+void endOnSignals(skv::QtTrayWindow& skvfrm) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &skvfrm);
     QObject::connect(notifier, &QSocketNotifier::activated, &skvfrm, [&skvfrm] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
-        skvfrm.endSkyvane();
+        skvfrm.program().endSkyvane();
     });
     struct sigaction sa {};
     sa.sa_handler = onEndSignal;
@@ -96,16 +96,17 @@ int main(int argc, char** argv) {
     // The window is never shown: closing dialogs must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    skv::Skvfrm skvfrm;
+    skv::QtTrayWindow skvfrm;
+    skv::SkvProgram& program = skvfrm.program();
     if (skv::asksForUpdateNow(argc, argv))
-        skvfrm.updateAtStart();
+        program.updateAtStart();
     endOnSignals(skvfrm);
-    switch (skvfrm.load()) {
-        case skv::Skvfrm::LoadOutcome::Running:
+    switch (program.start()) {
+        case skv::SkvProgram::StartOutcome::Running:
             return QApplication::exec();
-        case skv::Skvfrm::LoadOutcome::Ended:
+        case skv::SkvProgram::StartOutcome::Ended:
             return 0;
-        case skv::Skvfrm::LoadOutcome::AlreadyRunning:
+        case skv::SkvProgram::StartOutcome::AlreadyRunning:
             break;
     }
     return 1;

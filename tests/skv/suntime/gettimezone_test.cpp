@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/runtime_error.h"
-#include "skv/platform/timezone/system_timezone.h"
+#include "skv/platform/linux/timezone/system_timezone.h"
 #include "support/fakes.h"
 
 namespace {

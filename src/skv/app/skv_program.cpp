@@ -1,0 +1,181 @@
+#include "skv_program.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "dbengine/dbengine.h"
+#include "skv/app/first_start.h"
+#include "skv/app/preference_stage.h"
+#include "skv/retrieval/connect.h"
+
+namespace skv {
+
+namespace {
+
+// Every sentence of the program object for the user goes out here.
+void tellUser(const std::string& sentence) {
+    std::cerr << sentence << std::endl;
+}
+
+bool fileIsThere(const std::string& path) {
+    std::error_code failed;
+    return std::filesystem::exists(path, failed);
+}
+
+}  // namespace
+
+SkvProgram::SkvProgram(ProgramAdapters adapters,
+                       std::function<void(const std::string&)> showProgress)
+    : ports_(adapters),
+      log_(ctx_, ports_.clock, ports_.separators),
+      frame_(ctx_, log_,
+             {ports_.tray, ports_.timer, ports_.dialogs, ports_.folders, ports_.protector,
+              ports_.end}),
+      httpget_(ctx_, {ports_.http, ports_.dialogs, ports_.pump, ports_.clock, log_,
+                      [] { dbengine::DBEngine::instance().idle(dbengine::kDbRefreshCache); },
+                      std::move(showProgress)}),
+      cycle_(ctx_,
+             {ports_.timer, ports_.dialogs, ports_.clock, log_, ports_.pictures, ports_.wallpaper,
+              ports_.saturl},
+             {[this](const std::string& address, rt::Int16 limit) {
+                  return connect(address, limit,
+                                 {ports_.lookup, ports_.pump, ports_.clock, ports_.dialogs});
+              },
+              [this](const std::string& urlfile, const std::string& locfile) {
+                  httpget_.httpget(urlfile, locfile);
+              },
+              [this](const std::string& status, const std::string& tooltip) {
+                  frame_.trayStatus().settraystatus(status, tooltip);
+              },
+              [this] { frame_.urlFile().writeurlfile(); }}) {
+    ports_.wallpaper.setNotice(
+        [this](const std::string& sentence) { log_.createqxmessage("1", sentence); });
+}
+
+SkvProgram::~SkvProgram() = default;
+
+SkvProgram::StartOutcome SkvProgram::start() {
+    // Before anything is written: a second skv of the same user would undo
+    // the first one's settings and fight over its files.
+    if (!takeInstanceLock())
+        return StartOutcome::AlreadyRunning;
+    findAppPath();
+
+    if (runPreferenceStage(ctx_, {log_, ports_.dialogs, ports_.clock, ports_.zone}) ==
+        StageResult::End) {
+        return StartOutcome::Ended;
+    }
+    if (!ports_.session.trayHostPresent())
+        tellUser("skv: no system tray is running yet; the icon appears when one starts");
+    // Without a private working folder there is nothing to tell a first start by.
+    const std::string workingFolder = ports_.folders.systemTempPath();
+    const bool settingsFileExisted =
+        workingFolder.empty() || fileIsThere(workingFolder + "skvurl.dat");
+    frame_.startup();
+    // Commands chosen while start-up waited run from the event loop, after
+    // the load event has returned.
+    ports_.session.later([this] { startupGate_.open(); });
+    greetFirstStart(settingsFileExisted);
+    return StartOutcome::Running;
+}
+
+bool SkvProgram::takeInstanceLock() {
+    const LockReport lock = ports_.lock.take();
+    switch (lock.outcome) {
+        case LockOutcome::NoPlace:
+            tellUser(
+                "skv: without a private folder for it there is no single-instance lock; "
+                "a second Skyvane of this user would not be noticed");
+            return true;
+        case LockOutcome::Held:
+            if (!lock.why.empty()) {
+                tellUser("skv: the lock file does not name this process (" + lock.why +
+                         "); other programs cannot reach it");
+            }
+            return true;
+        case LockOutcome::HeldByOther: {
+            std::string sentence = "skv: Skyvane is already running for this user";
+            if (lock.holder > 0)
+                sentence += " (process " + std::to_string(lock.holder) + ")";
+            tellUser(sentence + "; this second start ends without changing anything.");
+            return false;
+        }
+        case LockOutcome::Unavailable:
+            tellUser("skv: cannot take the single-instance lock (" + lock.why +
+                     "); a second Skyvane of this user would not be noticed");
+            return true;
+    }
+    return true;
+}
+
+void SkvProgram::findAppPath() {
+    AppFolderReport choice = ports_.appFolder.choose();
+    for (const std::string& problem : choice.problems) tellUser("skv: " + problem);
+    ctx_.appPath = choice.appPath;
+    perUserFolder_ = choice.perUser;
+}
+
+// The first start of an installed copy says which home it assumed.
+void SkvProgram::greetFirstStart(bool settingsFileExisted) {
+    const std::string text =
+        firstStartGreeting(perUserFolder_, settingsFileExisted, ctx_.userprefs, ctx_.homePosition);
+    if (text.empty())
+        return;
+    ports_.notifier.notify("Skyvane", text, [this] {
+        const LaunchReport launch = ports_.session.startSettings();
+        if (!launch.started)
+            tellUser("skv: Skyvane Settings (" + launch.program + ") cannot be started.");
+    });
+}
+
+void SkvProgram::runMenuCommand(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::ChangeSatelliteUrls:
+            startupGate_.run("Change Satellite URLs", [this] {
+                cycle_.changeSatelliteUrls();
+                releaseMemoryAfterUpdate();
+            });
+            break;
+        case MenuCommand::ForceUpdate:
+            startupGate_.run("Force Update", [this] {
+                cycle_.forceUpdate();
+                releaseMemoryAfterUpdate();
+            });
+            break;
+        case MenuCommand::Quit:
+            frame_.quitit();
+            break;
+        case MenuCommand::EndSkyvane:
+            endSkyvane();
+            break;
+    }
+}
+
+void SkvProgram::onTimerTick() {
+    cycle_.onTick();
+    releaseMemoryAfterUpdate();
+}
+
+void SkvProgram::unload() {
+    removeLeftovers();
+    frame_.shutdown();
+}
+
+void SkvProgram::endSkyvane() {
+    removeLeftovers();
+    frame_.exitit();
+}
+
+void SkvProgram::removeLeftovers() {
+    if (frame_.started())
+        ports_.wallpaper.removeLeftoverPictures(ctx_.tempPath);
+}
+
+// Once an update's workers have let go of the decoded picture its pages go
+// back to the system, so skv stays near its start-up size between updates.
+void SkvProgram::releaseMemoryAfterUpdate() {
+    ports_.memory.releaseFreeMemory();
+}
+
+}  // namespace skv

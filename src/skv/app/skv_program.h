@@ -1,0 +1,108 @@
+#pragma once
+// The skv program without its window: the order of start-up (the
+// single-instance lock, the application folder, the preference stage, the
+// tray check, the start-up frame, the start-up gate, the first-start
+// greeting), the tray menu's commands, the update timer's tick, the memory
+// release after an update and the end (leftover pictures, shutdown).
+//
+// It is built from one bundle of adapters, which the platform's factory
+// makes; the shell forwards menu, timer and end events to it and shows the
+// progress caption it is given.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "skv/app/password_protector.h"
+#include "skv/app/process_ports.h"
+#include "skv/app/program_ports.h"
+#include "skv/app/skvfrm_frame.h"
+#include "skv/app/startup_gate.h"
+#include "skv/app/tray_icon.h"
+#include "skv/app/update/update_cycle.h"
+#include "skv/core/context.h"
+#include "skv/core/message_log.h"
+#include "skv/core/ports.h"
+#include "skv/retrieval/host_lookup.h"
+#include "skv/retrieval/http_component.h"
+#include "skv/retrieval/httpget.h"
+#include "skv/suntime/gettimezone.h"
+
+namespace skv {
+
+struct ProgramAdapters {
+    TrayIcon& tray;
+    TrayNotifier& notifier;
+    UpdateTimer& timer;
+    Dialogs& dialogs;
+    ProcessFolders& folders;
+    PasswordProtector& protector;
+    ProgramEnd& end;
+    EventPump& pump;
+    const Clock& clock;
+    DateTimeSeparators separators;
+    HttpComponent& http;
+    HostLookup& lookup;
+    PictureConverter& pictures;
+    DesktopWallpaper& wallpaper;
+    SatUrlDialog& saturl;
+    InstanceLock& lock;
+    AppFolderChooser& appFolder;
+    TimeZoneSource& zone;
+    DesktopSession& session;
+    MemoryReleaser& memory;
+};
+
+// The entries of the tray menu mnutray.
+enum class MenuCommand { ChangeSatelliteUrls, ForceUpdate, Quit, EndSkyvane };
+
+class SkvProgram {
+  public:
+    enum class StartOutcome {
+        Running,         // start-up completed: the event loop takes over
+        Ended,           // ended at start (no preference record, run flag 0)
+        AlreadyRunning,  // another skv of this user runs; nothing was changed
+    };
+
+    // showProgress sets the caption of the progress label lblProgress.
+    SkvProgram(ProgramAdapters adapters, std::function<void(const std::string&)> showProgress);
+    ~SkvProgram();
+    SkvProgram(const SkvProgram&) = delete;
+    SkvProgram& operator=(const SkvProgram&) = delete;
+
+    // Asked before start: the first update runs at once after start-up.
+    void updateAtStart() { frame_.updateAtStart(); }
+    // The load event: the lock first, before anything is written.
+    StartOutcome start();
+    // "End Skyvane" ends at once, also while start-up waits in a box; the two
+    // commands that need the addresses wait for start-up to finish.
+    void runMenuCommand(MenuCommand command);
+    // A tick of Timer1.
+    void onTimerTick();
+    // The unload event (the event loop ends): the shutdown once start-up has
+    // completed; later calls do nothing.
+    void unload();
+    // "End Skyvane" or an end signal: the unload, then the end at once.
+    void endSkyvane();
+
+    SkvContext& context() { return ctx_; }
+
+  private:
+    bool takeInstanceLock();
+    void findAppPath();
+    void greetFirstStart(bool settingsFileExisted);
+    void removeLeftovers();
+    void releaseMemoryAfterUpdate();
+
+    ProgramAdapters ports_;
+    SkvContext ctx_;
+    MessageLog log_;
+    SkvFrame frame_;
+    // Holds "Change Satellite URLs" and "Force Update" until start-up has finished.
+    StartupGate startupGate_;
+    HttpGet httpget_;
+    UpdateCycle cycle_;
+    bool perUserFolder_ = false;
+};
+
+}  // namespace skv

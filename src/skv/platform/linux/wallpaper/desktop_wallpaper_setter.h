@@ -1,0 +1,66 @@
+#pragma once
+// Makes a bitmap the desktop wallpaper the way the running desktop reads it:
+// its settings (GNOME and its relatives, Cinnamon, MATE, XFCE, KDE Plasma,
+// LXQt, LXDE), on wlroots compositors swaymsg, hyprpaper or swaybg, or, on
+// any other X11 desktop, the root window itself.
+
+#include <functional>
+#include <memory>
+
+#include "skv/app/update/update_ports.h"
+#include "skv/platform/common/wallpaper/command_runner.h"
+#include "skv/platform/common/wallpaper/desktop_commands.h"
+#include "skv/platform/common/wallpaper/desktop_detection.h"
+#include "skv/platform/linux/wallpaper/swaybg_keeper.h"
+#include "skv/platform/linux/wallpaper/wlroots_commands.h"
+
+namespace skv {
+
+class DesktopWallpaperSetter : public WallpaperSetter {
+  public:
+    using RootPainter = std::function<StepOutcome(const std::string& bmpPath)>;
+    // Tells the user, in the program's own log, that this session's
+    // wallpaper cannot be set; called once per run.
+    using Notice = std::function<void(const std::string& sentence)>;
+
+    // The environment is read at every call when none is given.
+    DesktopWallpaperSetter(CommandRunner& runner, RootPainter paintRoot = paintBitmapOnRoot);
+    DesktopWallpaperSetter(CommandRunner& runner, Environment fixedEnvironment,
+                           RootPainter paintRoot = paintBitmapOnRoot);
+
+    ~DesktopWallpaperSetter() override;
+
+    StepOutcome setWallpaper(const std::string& bmpPath) override;
+
+    // The file last handed to the desktop in this run (empty before).
+    const std::string& inUse() const { return inUse_; }
+    void setNotice(Notice notice) { notice_ = std::move(notice); }
+    // Tests stand in for the ownership of the sessions' sockets.
+    void setOwnSocketTest(OwnSocketTest test) { ownSocket_ = std::move(test); }
+
+    // The desktop the next call would serve.
+    Desktop detect();
+
+    // Decodes the bitmap and paints it on the X11 root window.
+    static StepOutcome paintBitmapOnRoot(const std::string& bmpPath);
+
+  private:
+    Environment environment() const;
+    StepOutcome runAll(const std::vector<DesktopCommand>& commands);
+    StepOutcome setXfce(const std::string& path);
+    StepOutcome setPlasma(const std::string& path);
+    StepOutcome setWayland(const Environment& env, const std::string& bmpPath);
+    StepOutcome unsupported(const std::string& sentence);
+
+    CommandRunner& runner_;
+    bool fixed_ = false;
+    Environment fixedEnvironment_;
+    RootPainter paintRoot_;
+    std::string inUse_;
+    Notice notice_;
+    OwnSocketTest ownSocket_ = isOwnSocket;
+    bool toldUnsupported_ = false;
+    std::unique_ptr<SwaybgKeeper> swaybg_;
+};
+
+}  // namespace skv

@@ -1,0 +1,209 @@
+#include "skv/platform/qt/picture/qt_picture_converter.h"
+
+#include <unistd.h>
+
+#include <QImageReader>
+#include <QImageWriter>
+#include <QString>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "skv/platform/common/off_thread.h"
+#include "skv/platform/common/picture/picture_format.h"
+#include "skv/platform/common/picture/picture_header.h"
+#include "skv/platform/linux/working_files.h"
+#include "skv/platform/qt/picture/descriptor_output.h"
+#include "skv/platform/qt/picture/picture_input.h"
+#include "skv/platform/qt/picture/png_eight_bit.h"
+
+namespace skv {
+
+namespace {
+
+// Qt's decoders allocate at most this many MiB for one image: four bytes for
+// each allowed pixel, rounded up.
+int allocationLimitMiB(std::uint64_t maxPixels) {
+    const std::uint64_t mib = (maxPixels * 4 + (1U << 20) - 1) >> 20;
+    return static_cast<int>(std::min<std::uint64_t>(mib + 1, 1U << 30));
+}
+
+// libjpeg reports damaged or missing scan data as warnings and fills the
+// rest of the picture with grey; the decode is refused when it does. The
+// warnings reach Qt's message handler on the decoding thread.
+thread_local std::vector<std::string>* decodeWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void collectDecodeWarnings(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (decodeWarnings != nullptr && context.category != nullptr &&
+        std::string_view(context.category).starts_with("qt.gui.imageio")) {
+        decodeWarnings->push_back(message.toStdString());
+        return;
+    }
+    if (previousHandler != nullptr)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void installWarningCollector() {
+    static std::once_flag once;
+    std::call_once(once, [] { previousHandler = qInstallMessageHandler(collectDecodeWarnings); });
+}
+
+bool damagesPicture(const std::string& warning) {
+    return warning.starts_with("Corrupt JPEG data") || warning.starts_with("Premature end");
+}
+
+std::string describeSize(const PictureHeader& h) {
+    return std::to_string(h.width) + " x " + std::to_string(h.height);
+}
+
+std::string describeDuration(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
+    if (time.count() > 0 && time.count() % 1000 == 0)
+        return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " ms";
+}
+
+StepOutcome decodeWithQt(QIODevice& input, PictureFormat format, const std::string& path,
+                         QImage& image) {
+    QImageReader reader(&input, qtFormatName(format));
+    std::vector<std::string> warnings;
+    decodeWarnings = &warnings;
+    const bool read = reader.read(&image);
+    decodeWarnings = nullptr;
+    if (!read || image.isNull()) {
+        image = QImage();
+        return StepOutcome::failure("cannot decode " + path + ": " +
+                                    reader.errorString().toStdString());
+    }
+    for (const std::string& warning : warnings) {
+        if (damagesPicture(warning)) {
+            image = QImage();
+            return StepOutcome::failure("the picture data of " + path + " is damaged: " + warning);
+        }
+    }
+    return StepOutcome::success();
+}
+
+StepOutcome decodeEightBit(QIODevice& input, const std::string& path, QImage& image) {
+    std::string why;
+    if (!decodePngEightBit(input, image, why))
+        return StepOutcome::failure("cannot decode " + path + ": " + why);
+    return StepOutcome::success();
+}
+
+QImage withoutCopyForTheWriter(const QImage& picture) {
+    if (picture.format() != QImage::Format_Grayscale8)
+        return picture;
+    QImage palette(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                   QImage::Format_Indexed8);
+    QList<QRgb> greys(256);
+    for (int i = 0; i < 256; ++i) greys[i] = qRgb(i, i, i);
+    palette.setColorTable(greys);
+    return palette;
+}
+
+}  // namespace
+
+QtPictureConverter::QtPictureConverter(std::uint64_t maxPixels, EventPump* pump)
+    : maxPixels_(maxPixels), pump_(pump) {
+    QImageReader::setAllocationLimit(allocationLimitMiB(maxPixels_));
+    installWarningCollector();
+}
+
+StepOutcome QtPictureConverter::convertPng(const std::string& pngPath, const std::string& gifPath) {
+    if (sniffPictureFile(pngPath) == PictureFormat::Unknown) {
+        return StepOutcome::failure(pngPath + " is not a GIF, JPEG, PNG or BMP picture");
+    }
+    std::string why;
+    if (!copyWorkingFile(pngPath, gifPath, why))
+        return StepOutcome::failure(why);
+    return StepOutcome::success();
+}
+
+StepOutcome QtPictureConverter::load(const std::string& path) {
+    picture_ = QImage();
+    const PictureHeader header = readPictureHeader(path);
+    if (header.format == PictureFormat::Unknown || header.width == 0 || header.height == 0)
+        return StepOutcome::failure(header.problem);
+    if (header.pixels() > maxPixels_) {
+        return StepOutcome::failure(path + " declares " + describeSize(header) +
+                                    " pixels, more than the limit of " +
+                                    std::to_string(maxPixels_ / 1000000) + " megapixels");
+    }
+    // A decoder that holds more than the picture may use what the largest
+    // allowed picture (four bytes a pixel) would take with half again for
+    // writing it out.
+    if (header.decoderBytesPerPixel > 0 &&
+        static_cast<double>(header.pixels()) * (4 + header.decoderBytesPerPixel) >
+            static_cast<double>(maxPixels_) * 6) {
+        return StepOutcome::failure(
+            path + " declares " + describeSize(header) +
+            " pixels in progressive JPEG, which needs more memory to decode "
+            "than the limit of " +
+            std::to_string(maxPixels_ / 1000000) + " megapixels allows");
+    }
+    if (!header.problem.empty())
+        return StepOutcome::failure(path + ": " + header.problem);
+
+    QImage image;
+    const auto deadline = PictureInput::Clock::now() + decodeTime_;
+    const StepOutcome decoded = runOffThread(pump_, [&] {
+        PictureInput input(path, deadline);
+        if (!input.openFile())
+            return StepOutcome::failure(input.errorString().toStdString());
+        // Only the first frame is shown: its "restore previous" disposal
+        // would only make the decoder keep a second copy of the screen.
+        if (header.gifRestoreDisposalAt != 0)
+            input.replaceByte(header.gifRestoreDisposalAt, header.gifFirstPackedByteCleared);
+        const StepOutcome read = header.format == PictureFormat::Png && header.pngBitDepth == 16
+                                     ? decodeEightBit(input, path, image)
+                                     : decodeWithQt(input, header.format, path, image);
+        if (input.ranOutOfTime()) {
+            image = QImage();
+            return StepOutcome::failure("decoding " + path + " took longer than " +
+                                        describeDuration(decodeTime_) +
+                                        "; a picture that needs so long is refused");
+        }
+        return read;
+    });
+    if (decoded.ok)
+        picture_ = std::move(image);
+    return decoded;
+}
+
+StepOutcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
+    if (picture_.isNull())
+        return StepOutcome::failure("no picture is loaded");
+    return runOffThread(pump_, [this, &bmpPath] {
+        std::string sibling, why;
+        const int fd = createSiblingFile(bmpPath, sibling, why);
+        if (fd < 0)
+            return StepOutcome::failure(why);
+        DescriptorOutput file(fd);
+        // The writer converts row by row; an 8-bit grey picture it would
+        // first copy whole into a palette picture, so it is handed over as
+        // one: the same bytes with a palette of the 256 greys.
+        QImageWriter writer(&file, "bmp");
+        const bool written = writer.write(withoutCopyForTheWriter(picture_)) && file.sync();
+        if (!written) {
+            const std::string reason =
+                !file.failure().empty() ? file.failure() : writer.errorString().toStdString();
+            ::unlink(sibling.c_str());
+            return StepOutcome::failure("cannot write " + bmpPath + ": " + reason);
+        }
+        if (!replaceWithSibling(sibling, bmpPath, why))
+            return StepOutcome::failure(why);
+        return StepOutcome::success();
+    });
+}
+
+void QtPictureConverter::release() {
+    picture_ = QImage();
+}
+
+}  // namespace skv

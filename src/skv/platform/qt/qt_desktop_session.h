@@ -1,0 +1,24 @@
+#pragma once
+// The desktop session over Qt: whether a notification area runs, starting
+// Skyvane Settings from the program's folder, and commands run from the
+// event loop of the main window.
+
+#include "skv/app/program_ports.h"
+
+class QObject;
+
+namespace skv {
+
+class QtDesktopSession : public DesktopSession {
+  public:
+    // Commands handed to later() go with `owner`.
+    explicit QtDesktopSession(QObject& owner) : owner_(owner) {}
+    bool trayHostPresent() override;
+    LaunchReport startSettings() override;
+    void later(std::function<void()> command) override;
+
+  private:
+    QObject& owner_;
+};
+
+}  // namespace skv
