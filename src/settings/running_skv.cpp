@@ -11,7 +11,7 @@
 namespace skv {
 
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait) {
-    return LockFileInstanceChannel(lockPath).endRunningSkv(wait);
+    return LockFileRunningSkv(lockPath).end(wait);
 }
 
 std::string startDetached(const std::string& program, const std::vector<std::string>& args) {

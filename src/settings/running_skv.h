@@ -11,7 +11,7 @@
 namespace skv {
 
 // Ends the skv that holds the lock at lockPath and waits, at most `wait`,
-// until the lock is free (LockFileInstanceChannel::endRunningSkv).
+// until the lock is free (the instance channel's LockFileRunningSkv).
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait);
 
 // Starts the program detached from this one (its own session) with these

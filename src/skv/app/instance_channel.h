@@ -1,43 +1,52 @@
 #pragma once
-// The one-skv-per-user channel, both of its ends. skv claims the instance
-// at start and holds it for its whole life; another program of the user
-// (the settings program) asks through the same channel whether skv runs and
-// ends it. How the claim is held and how skv is reached is the adapter's.
+// The one-skv-per-user channel, both of its ends. skv takes the instance
+// lock at start and holds it for its whole life (InstanceLock); another
+// program of the user, the settings program, reaches the skv that holds it
+// through the same channel and ends it (RunningSkv). How the lock is held
+// and how skv is reached is one adapter's, so the protocol lives in one
+// place.
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 
 namespace skv {
+
+enum class LockOutcome {
+    NoPlace,      // no private folder for the lock file: nothing to lock
+    Held,         // this process holds the lock now
+    HeldByOther,  // another process holds it; nothing was changed
+    Unavailable,  // the lock file cannot be opened or locked (see why)
+};
+
+struct LockReport {
+    LockOutcome outcome = LockOutcome::Held;
+    // Why the lock is unavailable, or, when held, why the lock file does not
+    // name this process; one sentence fragment or empty.
+    std::string why;
+    // The process number the lock file names after HeldByOther, 0 for none.
+    long holder = 0;
+};
+
+// skv's end: one skv per user; the lock is held for the life of the adapter.
+class InstanceLock {
+  public:
+    virtual ~InstanceLock() = default;
+    virtual LockReport take() = 0;
+};
 
 struct StopOutcome {
     bool wasRunning = false;
     std::string problem;  // empty when skv is no longer running
 };
 
-class InstanceChannel {
+// The other end: the skv that holds the lock, as another program sees it.
+class RunningSkv {
   public:
-    enum class Claim {
-        Held,         // this process holds the instance now
-        HeldByOther,  // another process holds it; nothing was changed
-        Unavailable,  // the claim cannot be made (see why())
-    };
-
-    virtual ~InstanceChannel() = default;
-
-    // skv's end: claims the instance without waiting; a claim held lasts
-    // until the channel goes.
-    virtual Claim claim() = 0;
-    // After HeldByOther: the process number of the holder, 0 when unknown.
-    virtual std::int64_t holder() const = 0;
-    // Why the claim is unavailable, or what is missing from a held claim
-    // (other programs cannot reach this one); one sentence fragment.
-    virtual const std::string& why() const = 0;
-
-    // The other end: ends the skv that holds the instance (as "End Skyvane"
-    // does: settings saved, icon removed) and waits, at most `wait`, until
-    // its claim is free. Nothing is ended that is not skv.
-    virtual StopOutcome endRunningSkv(std::chrono::milliseconds wait) = 0;
+    virtual ~RunningSkv() = default;
+    // Ends the skv that holds the lock (as "End Skyvane" does: settings
+    // saved, icon removed) and waits, at most `wait`, until the lock is
+    // free. Nothing is ended that is not skv.
+    virtual StopOutcome end(std::chrono::milliseconds wait) = 0;
 };
 
 }  // namespace skv

@@ -1,6 +1,7 @@
 #pragma once
 // What the program object needs from the process and the desktop beyond the
-// ports of its parts: the single-instance lock, the application folder, the
+// ports of its parts: the single-instance lock (skv's end of the instance
+// channel, instance_channel.h), the application folder, the
 // tray's notification, the desktop session (tray host, Skyvane Settings, the
 // event loop), the wallpaper with its notices and leftovers, and the heap.
 // Each has an adapter made by the platform's factory and a fake in the tests.
@@ -9,32 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "skv/app/instance_channel.h"
 #include "skv/app/update/update_ports.h"
 
 namespace skv {
-
-enum class LockOutcome {
-    NoPlace,      // no private folder for the lock file: nothing to lock
-    Held,         // this process holds the lock now
-    HeldByOther,  // another process holds it; nothing was changed
-    Unavailable,  // the lock file cannot be opened or locked (see why)
-};
-
-struct LockReport {
-    LockOutcome outcome = LockOutcome::Held;
-    // Why the lock is unavailable, or, when held, why the lock file does not
-    // name this process; one sentence fragment or empty.
-    std::string why;
-    // The process number the lock file names after HeldByOther, 0 for none.
-    long holder = 0;
-};
-
-// One skv per user; the lock is held for the life of the adapter.
-class InstanceLock {
-  public:
-    virtual ~InstanceLock() = default;
-    virtual LockReport take() = 0;
-};
 
 struct AppFolderReport {
     std::string appPath;

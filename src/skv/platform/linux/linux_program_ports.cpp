@@ -5,25 +5,9 @@
 #include "skv/platform/common/off_thread.h"
 #include "skv/platform/linux/app_folder.h"
 #include "skv/platform/linux/free_memory.h"
-#include "skv/platform/linux/instance_lock_folder.h"
 #include "skv/platform/linux/wallpaper/wallpaper_files.h"
 
 namespace skv {
-
-LockReport LinuxInstanceLock::take() {
-    const std::string path = instanceLockPath();
-    if (path.empty())
-        return {LockOutcome::NoPlace, "", 0};
-    switch (lock_.acquire(path)) {
-        case SingleInstanceLock::Outcome::Held:
-            return {LockOutcome::Held, lock_.why(), 0};
-        case SingleInstanceLock::Outcome::HeldByOther:
-            return {LockOutcome::HeldByOther, lock_.why(), static_cast<long>(lock_.holder())};
-        case SingleInstanceLock::Outcome::Unavailable:
-            break;
-    }
-    return {LockOutcome::Unavailable, lock_.why(), 0};
-}
 
 AppFolderReport LinuxAppFolder::choose() {
     std::string program = programFolder();

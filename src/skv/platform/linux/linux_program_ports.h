@@ -1,6 +1,7 @@
 #pragma once
 // The Linux adapters of the program object's own ports: the single-instance
-// lock in the user's lock folder, the application folder beside the program
+// lock (LinuxInstanceLock, in single_instance_lock.h with the other end of
+// the instance channel), the application folder beside the program
 // file (or the user's copy of an installed one), the desktop wallpaper with
 // its end-of-run clean-up, and glibc's heap trim.
 
@@ -14,15 +15,6 @@
 #include "skv/platform/linux/wallpaper/posix_command_runner.h"
 
 namespace skv {
-
-// skv.lock in instanceLockFolder, held until the adapter goes.
-class LinuxInstanceLock : public InstanceLock {
-  public:
-    LockReport take() override;
-
-  private:
-    SingleInstanceLock lock_;
-};
 
 class LinuxAppFolder : public AppFolderChooser {
   public:

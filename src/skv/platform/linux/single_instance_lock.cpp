@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "skv/platform/linux/instance_lock_folder.h"
+
 namespace skv {
 
 namespace {
@@ -102,7 +104,22 @@ SingleInstanceLock::Outcome SingleInstanceLock::acquire(const std::string& path)
     return Outcome::Held;
 }
 
-StopOutcome LockFileInstanceChannel::endRunningSkv(std::chrono::milliseconds wait) {
+LockReport LinuxInstanceLock::take() {
+    const std::string path = instanceLockPath();
+    if (path.empty())
+        return {LockOutcome::NoPlace, "", 0};
+    switch (lock_.acquire(path)) {
+        case SingleInstanceLock::Outcome::Held:
+            return {LockOutcome::Held, lock_.why(), 0};
+        case SingleInstanceLock::Outcome::HeldByOther:
+            return {LockOutcome::HeldByOther, lock_.why(), static_cast<long>(lock_.holder())};
+        case SingleInstanceLock::Outcome::Unavailable:
+            break;
+    }
+    return {LockOutcome::Unavailable, lock_.why(), 0};
+}
+
+StopOutcome LockFileRunningSkv::end(std::chrono::milliseconds wait) {
     const std::string& lockPath = path_;
     const files::UniqueFd fd(
         ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));

@@ -1,5 +1,5 @@
 #pragma once
-// The instance channel over a lock file, both ends. One skv per user: the
+// The instance channel over a lock file, both of its ends. One skv per user: the
 // file "skv.lock" in one folder per user (instanceLockFolder), locked
 // (flock, exclusive) by the running skv for its whole life and holding its
 // process number in decimal followed by a line feed. Other programs read
@@ -20,8 +20,11 @@ inline constexpr const char* kLockFileName = "skv.lock";
 
 class SingleInstanceLock {
   public:
-    // Unavailable: the lock file cannot be opened or locked (see why()).
-    using Outcome = InstanceChannel::Claim;
+    enum class Outcome {
+        Held,         // this process holds the lock now
+        HeldByOther,  // another process holds it; nothing was changed
+        Unavailable,  // the lock file cannot be opened or locked (see why())
+    };
 
     SingleInstanceLock() = default;  // the lock is released when it goes
     SingleInstanceLock(const SingleInstanceLock&) = delete;
@@ -44,23 +47,26 @@ class SingleInstanceLock {
     std::string why_;
 };
 
-// skv's end is a SingleInstanceLock on the file at lockPath; the other end
-// ends the process the file names when it holds the lock and is skv.
-class LockFileInstanceChannel : public InstanceChannel {
+// skv's end: skv.lock in instanceLockFolder, held until the adapter goes.
+class LinuxInstanceLock : public InstanceLock {
   public:
-    explicit LockFileInstanceChannel(std::string lockPath) : path_(std::move(lockPath)) {}
+    LockReport take() override;
 
-    Claim claim() override { return lock_.acquire(path_); }
-    std::int64_t holder() const override { return lock_.holder(); }
-    const std::string& why() const override { return lock_.why(); }
+  private:
+    SingleInstanceLock lock_;
+};
 
-    // Nothing is sent when the lock is free or absent, when the file does
-    // not name a process, or when that process is not a program called skv.
-    StopOutcome endRunningSkv(std::chrono::milliseconds wait) override;
+// The other end, over the lock file at lockPath: SIGTERM to the process the
+// file names. Nothing is sent when the lock is free or absent, when the
+// file does not name a process, or when that process is not a program
+// called skv.
+class LockFileRunningSkv : public RunningSkv {
+  public:
+    explicit LockFileRunningSkv(std::string lockPath) : path_(std::move(lockPath)) {}
+    StopOutcome end(std::chrono::milliseconds wait) override;
 
   private:
     std::string path_;
-    SingleInstanceLock lock_;
 };
 
 }  // namespace skv
