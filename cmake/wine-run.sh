@@ -6,27 +6,29 @@
 #   wine-run.sh PREFIX --stop              end the prefix's server and programs
 # Wine's first start in a prefix launches background programs (services,
 # device manager) that inherit the caller's stdout and stderr; CTest would
-# wait for those pipes to close and hang. So the prefix is booted once with
-# stdio detached and its server kept running, and only then are programs run.
+# wait for those pipes to close and hang. So the prefix is booted with stdio
+# detached whenever its server starts, the server is kept running, and only
+# then are programs run.
 set -euo pipefail
+boot() { wine wineboot </dev/null >/dev/null 2>&1; }
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 start() {
   mkdir -p "$(dirname "$prefix")"
-  # Parallel tests: one of them boots the prefix, the others wait for it.
+  # Parallel tests: one of them prepares the prefix, the others wait for it.
   exec 9>"$prefix.lock"
   flock 9
   if [ ! -e "$prefix/system.reg" ]; then
-    wine wineboot </dev/null >/dev/null 2>&1 || {
-      echo "wine-run.sh: could not prepare the Wine prefix $prefix" >&2
-      exit 1
-    }
+    boot || { echo "wine-run.sh: could not make the Wine prefix $prefix" >&2; exit 1; }
+    wineserver -w </dev/null >/dev/null 2>&1 || true
   fi
-  # A persistent server keeps the background programs started above alive,
-  # so that no test starts them again with its own pipes.
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  # A persistent server keeps the background programs alive between tests;
+  # when it is new (status 0; 2 when one runs), start them now, detached.
+  if wineserver -p </dev/null >/dev/null 2>&1; then
+    boot || { echo "wine-run.sh: could not start Wine in the prefix $prefix" >&2; exit 1; }
+  fi
   flock -u 9
 }
 
