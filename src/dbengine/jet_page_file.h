@@ -5,9 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "jet_header.h"
+
+namespace files {
+class PositionalFile;
+}
 
 namespace dbengine::jet {
 
@@ -36,7 +41,7 @@ class JetPageFile {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    std::unique_ptr<files::PositionalFile> file_;
     JetHeader header_;
     std::uint32_t pageCount_ = 0;
 };

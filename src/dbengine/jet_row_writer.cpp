@@ -1,14 +1,11 @@
 #include "jet_row_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "errors.h"
+#include "files/folder_sync.h"
+#include "files/positional_file.h"
 #include "jet_file.h"
 #include "jet_index_check.h"
 
@@ -18,29 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-[[noreturn]] void ioFailure(const std::string& path, const std::string& what, int error) {
+[[noreturn]] void ioFailure(const std::string& path, const std::string& what,
+                            const std::error_code& error) {
     fail(kErrDiskIo, "The record in " + quoted(path) + " was not changed: " + what + " (" +
-                         std::strerror(error) + "). The file is left as it was.");
+                         error.message() + "). The file is left as it was.");
 }
 
 // Opens the database for writing and takes a write lock on all of it, so
 // that no other program that locks the file is using it.
-int openExclusively(const std::string& path) {
+files::PositionalFile openExclusively(const std::string& path) {
     const fs::path lockFile = fs::path(path).replace_extension(".ldb");
     std::error_code ec;
     if (fs::exists(lockFile, ec)) {
@@ -48,67 +31,66 @@ int openExclusively(const std::string& path) {
              "The database " + quoted(path) + " is locked by another program (its lock file " +
                  quoted(lockFile.filename().string()) + " exists); nothing was changed.");
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EROFS || errno == EPERM) {
+    files::PositionalFile file;
+    std::error_code error;
+    if (!file.open(path, files::FileAccess::ReadWrite, error)) {
+        if (error == std::errc::permission_denied || error == std::errc::read_only_file_system ||
+            error == std::errc::operation_not_permitted) {
             fail(kErrReadOnly, "Cannot update: the database " + quoted(path) +
                                    " is read-only for this user; nothing was changed.");
         }
-        ioFailure(path, "it cannot be opened for writing", errno);
+        ioFailure(path, "it cannot be opened for writing", error);
     }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &lock) != 0) {
-        ::close(fd);
+    if (!file.tryLockExclusively(error)) {
         fail(kErrLocked, "The database " + quoted(path) +
                              " is locked by another program; nothing was changed.");
     }
-    return fd;
+    return file;
 }
 
-void copyFile(int from, int to, const std::string& path) {
+void copyFile(const files::PositionalFile& from, files::PositionalFile& to,
+              const std::string& path) {
     std::vector<char> buffer(1 << 20);
-    off_t at = 0;
+    std::uint64_t at = 0;
+    std::error_code error;
     for (;;) {
-        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
-        if (got < 0)
-            ioFailure(path, "reading it failed", errno);
-        if (got == 0)
+        const std::optional<std::size_t> got =
+            from.readSomeAt(at, buffer.data(), buffer.size(), error);
+        if (!got)
+            ioFailure(path, "reading it failed", error);
+        if (*got == 0)
             return;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                ::pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), at + done);
-            if (put < 0)
-                ioFailure(path, "writing its copy failed", errno);
-            done += put;
-        }
-        at += got;
+        if (!to.writeAt(at, buffer.data(), *got, error))
+            ioFailure(path, "writing its copy failed", error);
+        at += *got;
     }
 }
 
-void writeCopy(int original, const std::string& path, const std::string& copy,
-               const std::map<std::uint32_t, Page>& pages, std::size_t pageSize) {
-    struct stat st {};
-    if (::fstat(original, &st) != 0)
-        ioFailure(path, "its mode cannot be read", errno);
-    ::unlink(copy.c_str());  // a copy left by an interrupted run
-    Fd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0)
-        ioFailure(path, "its copy cannot be made beside it", errno);
+void writeCopy(const files::PositionalFile& original, const std::string& path,
+               const std::string& copy, const std::map<std::uint32_t, Page>& pages,
+               std::size_t pageSize) {
+    std::error_code error;
+    const fs::perms mode = fs::status(path, error).permissions();
+    if (error)
+        ioFailure(path, "its mode cannot be read", error);
+    fs::remove(copy, error);  // a copy left by an interrupted run
+    files::PositionalFile out;
+    if (!out.createNew(copy, error))
+        ioFailure(path, "its copy cannot be made beside it", error);
     try {
-        if (::fchmod(out.get(), st.st_mode & 07777) != 0)
-            ioFailure(path, "its copy cannot take its mode", errno);
-        copyFile(original, out.get(), path);
+        fs::permissions(copy, mode, fs::perm_options::replace, error);
+        if (error)
+            ioFailure(path, "its copy cannot take its mode", error);
+        copyFile(original, out, path);
         for (const auto& [n, page] : pages) {
-            if (::pwrite(out.get(), page.data(), pageSize, static_cast<off_t>(n) * pageSize) !=
-                static_cast<ssize_t>(pageSize))
-                ioFailure(path, "writing its copy failed", errno);
+            if (!out.writeAt(std::uint64_t{n} * pageSize, page.data(), pageSize, error))
+                ioFailure(path, "writing its copy failed", error);
         }
-        if (::fsync(out.get()) != 0)
-            ioFailure(path, "its copy cannot be flushed", errno);
+        if (!out.flushToDisk(error))
+            ioFailure(path, "its copy cannot be flushed", error);
     } catch (...) {
-        ::unlink(copy.c_str());
+        out.close();
+        fs::remove(copy, error);
         throw;
     }
 }
@@ -148,13 +130,17 @@ void keepFirstOriginal(const std::string& path) {
         return;
     // A second name for the original's bytes: once the copy replaces the
     // file, the .orig name holds the original alone.
-    if (::link(path.c_str(), orig.c_str()) == 0)
+    fs::create_hard_link(path, orig, ec);
+    if (!ec)
         return;
     const std::string partial = orig + ".writing";
-    if (!fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec) ||
-        ::rename(partial.c_str(), orig.c_str()) != 0) {
-        ::unlink(partial.c_str());
-        ioFailure(path, "its original cannot be kept as " + quoted(orig), errno ? errno : EIO);
+    ec.clear();
+    if (fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec))
+        fs::rename(partial, orig, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        ioFailure(path, "its original cannot be kept as " + quoted(orig), ec);
     }
 }
 
@@ -163,7 +149,7 @@ void keepFirstOriginal(const std::string& path) {
 void updateJetRow(const std::string& path, const std::string& tableName, std::uint32_t dataPage,
                   std::uint16_t dataRow, const std::vector<FieldChange>& changes,
                   const WriteHooks& hooks) {
-    const Fd held(openExclusively(path));
+    const files::PositionalFile held = openExclusively(path);
     // Opening refuses encrypted and password-protected files.
     JetFile reader(path);
     const JetPageFile& original = reader.pages();
@@ -173,10 +159,11 @@ void updateJetRow(const std::string& path, const std::string& tableName, std::ui
     if (pages.empty())
         return;
     const std::string copy = path + ".writing";
-    writeCopy(held.get(), path, copy, pages, original.pageSize());
+    writeCopy(held, path, copy, pages, original.pageSize());
     const auto problems = checkCopy(original, copy, tableName, pages);
+    std::error_code ignored;
     if (!problems.empty()) {
-        ::unlink(copy.c_str());
+        fs::remove(copy, ignored);
         fail(kErrCorrupt, "The record in " + quoted(path) +
                               " was not changed: the check of the written copy found that " +
                               problems.front() + ". The file is left as it was.");
@@ -186,19 +173,16 @@ void updateJetRow(const std::string& path, const std::string& tableName, std::ui
     try {
         keepFirstOriginal(path);
     } catch (...) {
-        ::unlink(copy.c_str());
+        fs::remove(copy, ignored);
         throw;
     }
-    if (::rename(copy.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(copy.c_str());
+    std::error_code error;
+    fs::rename(copy, path, error);
+    if (error) {
+        fs::remove(copy, ignored);
         ioFailure(path, "the checked copy cannot replace it", error);
     }
-    const Fd dir(
-        ::open(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().c_str(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    files::syncFolder(fs::path(path).parent_path());
 }
 
 }  // namespace dbengine::jet

@@ -2,11 +2,10 @@
 // through the careful writer (jet_row_writer), or are refused leaving the
 // file byte for byte as it was. A database opened read-only refuses Edit.
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "errors.h"
+#include "files/file_stamp.h"
 #include "jet_file.h"
 #include "jet_lookup.h"
 #include "jet_row_writer.h"
@@ -21,12 +20,12 @@ using jet::JetFile;
 using jet::JetTable;
 
 std::string fileVersion(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const std::optional<files::FileStamp> stamp = files::fileStamp(path);
+    if (!stamp)
         return path;
-    return path + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
-           std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-           std::to_string(st.st_mtim.tv_nsec);
+    return path + '\0' + std::to_string(stamp->volume) + ':' + std::to_string(stamp->file) + ':' +
+           std::to_string(stamp->size) + ':' + std::to_string(stamp->modifiedSeconds) + '.' +
+           std::to_string(stamp->modifiedNanoseconds);
 }
 
 // The open file of one database object. After Idle has refreshed the cache
@@ -44,7 +43,7 @@ class JetSession {
     std::shared_ptr<JetFile> file(const std::string& what) {
         if (!file_) {
             fail(kErrObjectClosed, "Object invalid or no longer set: the database " +
-                                       quoted(path_) + " is closed (" + what + ").");
+                                       dbengine::quoted(path_) + " is closed (" + what + ").");
         }
         if (generation_ != refreshGeneration()) {
             file_ = std::make_shared<JetFile>(path_);

@@ -1,13 +1,11 @@
 // Chooses the store by the file's content, never by its name.
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 
 #include "errors.h"
+#include "files/file_kind.h"
 #include "store.h"
 
 namespace dbengine {
@@ -22,19 +20,20 @@ constexpr char kAceMagic[] = "Standard ACE DB";
 }  // namespace
 
 StoreKind probeStore(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            fail(kErrFileNotFound, "Could not find file " + quoted(path) + ".");
-        }
-        fail(kErrCantOpen, "The database engine cannot open the file " + quoted(path) + ": " +
-                               std::strerror(errno) + ".");
+    std::error_code error;
+    const std::optional<files::FileKind> kind = files::fileKind(path, error);
+    if (kind == files::FileKind::Missing) {
+        fail(kErrFileNotFound, "Could not find file " + quoted(path) + ".");
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!kind) {
+        fail(kErrCantOpen, "The database engine cannot open the file " + quoted(path) + ": " +
+                               error.message() + ".");
+    }
+    if (*kind == files::FileKind::Folder) {
         fail(kErrCantOpen,
              "The database engine cannot open " + quoted(path) + ": it is a folder, not a file.");
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (*kind != files::FileKind::Regular) {
         fail(kErrCantOpen,
              "The database engine cannot open " + quoted(path) + ": it is not a regular file.");
     }

@@ -1,8 +1,7 @@
 #include "sqlite_connection.h"
 
-#include <unistd.h>
-
 #include "errors.h"
+#include "files/file_kind.h"
 
 namespace dbengine::sqlite {
 
@@ -20,7 +19,9 @@ Connection::Connection(const std::string& path, bool exclusive, bool readOnly) :
         const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        if (rc == SQLITE_CANTOPEN && ::access(path.c_str(), F_OK) != 0) {
+        std::error_code error;
+        const auto kind = files::fileKind(path, error);
+        if (rc == SQLITE_CANTOPEN && (!kind || *kind == files::FileKind::Missing)) {
             fail(kErrFileNotFound, "Could not find file " + quoted(path) + ".");
         }
         fail(kErrCantOpen,

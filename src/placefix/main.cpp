@@ -3,11 +3,8 @@
 // --version answer, anything else is refused with status 2. A failure is
 // reported as one sentence on stderr and status 1; nothing is written then.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -45,9 +42,11 @@ int main(int argc, char** argv) {
     }
     try {
         const std::string appPath = placefix::appPath();
-        if (::chdir(appPath.c_str()) != 0) {
-            return report("cannot make '" + appPath +
-                          "' the current folder: " + std::strerror(errno) + ".");
+        std::error_code error;
+        std::filesystem::current_path(appPath, error);
+        if (error) {
+            return report("cannot make '" + appPath + "' the current folder: " + error.message() +
+                          ".");
         }
         // One line a script can ignore: it is not an error.
         std::cout << (placefix::fixcounty(appPath)

@@ -96,7 +96,9 @@ std::int32_t fileErrorNumber(int errnoValue) {
         case ETXTBSY:
             return kPermissionDenied;
         case ENOSPC:
+#ifdef EDQUOT  // no disk quotas in the Windows C runtime
         case EDQUOT:
+#endif
             return kDiskFull;
         case EIO:
             return kDeviceIoError;

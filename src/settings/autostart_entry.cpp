@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "files/atomic_replace.h"
 #include "runtime/runtime_error.h"
-#include "skv/core/atomic_file.h"
 
 namespace skv {
 
@@ -128,7 +128,8 @@ std::string writeAutostartEntry(const std::string& path, const std::string& skvP
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return "The autostart folder " + folder + " cannot be made: " + std::strerror(errno) + ".";
     try {
-        replaceFileAtomically(path, autostartEntryText(skvProgram, on), 0644);
+        files::replaceFileAtomically(path, autostartEntryText(skvProgram, on),
+                                     files::FilePermission::ReadableByOthers);
     } catch (const rt::RuntimeError& e) {
         return "The autostart entry " + path + " cannot be written: " + e.description();
     }

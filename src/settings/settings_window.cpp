@@ -35,7 +35,6 @@
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file.h"
 #include "skv/app/url_file_format.h"
-#include "skv/core/atomic_file.h"
 #include "skv/core/message_log.h"
 #include "skv/platform/linux/timezone/system_timezone.h"
 #include "skv/prefs/location_lookup.h"

@@ -1,9 +1,7 @@
 #include "file_exists.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
+#include "files/file_error.h"
+#include "files/file_kind.h"
 #include "runtime/runtime_error.h"
 
 namespace skv {
@@ -19,15 +17,13 @@ bool isHiddenName(const std::string& path) {
 }  // namespace
 
 bool fileexists(Dialogs& dialogs, const std::string& thefile) {
-    struct stat st {};
-    if (!thefile.empty() && ::stat(thefile.c_str(), &st) == 0) {
-        return S_ISREG(st.st_mode) && !isHiddenName(thefile);
-    }
-    const int err = thefile.empty() ? EINVAL : errno;
-    if (err == ENOENT || err == ENOTDIR)
-        return false;
-    const std::int32_t number = err == EINVAL ? rt::kBadFileNameOrNumber : rt::fileErrorNumber(err);
-    if (number != rt::kBadFileNameOrNumber) {
+    if (thefile.empty())
+        return false;  // no name: "Bad file name or number", which shows no box
+    std::error_code error;
+    const std::optional<files::FileKind> kind = files::fileKind(thefile, error);
+    if (kind)
+        return *kind == files::FileKind::Regular && !isHiddenName(thefile);
+    if (files::fileErrorNumber(error) != rt::kBadFileNameOrNumber) {
         dialogs.messageBox("fileexists error", "Skyvane", BoxIcon::None, BoxButtons::Ok);
     }
     return false;

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "skv/core/bounded_read.h"
-
+#include "files/bounded_read.h"
 #include "skv/core/outside_text.h"
 
 namespace skv {
@@ -94,21 +93,22 @@ std::string limitsFilePath(const char* xdgConfigHome, const char* home) {
 }
 
 ProgramLimits readLimitsFile(const std::string& path) {
-    std::string text;
-    int error = 0;
-    switch (readRegularFileAtMost(path, kMaxLimitsFileBytes + 1, text, error)) {
-        case FileReadResult::Missing:
+    const files::BoundedRead read = files::readRegularFileAtMost(path, kMaxLimitsFileBytes + 1);
+    switch (read.status) {
+        case files::ReadStatus::Missing:
             return {};
-        case FileReadResult::NotRegular:
+        case files::ReadStatus::NotRegular:
             std::cerr << "skv: " << path << " is not a regular file; using the default limits\n";
             return {};
-        case FileReadResult::Failed:
-            std::cerr << "skv: " << path << " cannot be read (" << std::strerror(error)
+        case files::ReadStatus::OpenFailed:
+        case files::ReadStatus::ReadFailed:
+            std::cerr << "skv: " << path << " cannot be read (" << read.error.message()
                       << "); using the default limits\n";
             return {};
-        case FileReadResult::Read:
+        case files::ReadStatus::Read:
             break;
     }
+    const std::string& text = read.bytes;
     if (text.size() > kMaxLimitsFileBytes) {
         std::cerr << "skv: " << path << " is larger than " << kMaxLimitsFileBytes / 1024
                   << " KiB, which no limits file is; using the default limits\n";

@@ -1,21 +1,17 @@
 #include "url_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <vector>
 
+#include "files/atomic_replace.h"
+#include "files/bounded_read.h"
 #include "runtime/runtime_error.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/file_exists.h"
 #include "skv/app/protected_password.h"
 #include "skv/app/url_defaults.h"
 #include "skv/app/url_file_format.h"
-#include "skv/core/atomic_file.h"
-#include "skv/core/bounded_read.h"
 
 namespace skv {
 
@@ -24,15 +20,10 @@ namespace {
 // Reads at most one byte more than a settings file may hold, so that an
 // oversized file is seen as such without reading all of it.
 std::optional<std::string> readBounded(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    files::BoundedRead read = files::readFileAtMost(path, kMaxUrlFileBytes + 1);
+    if (read.status != files::ReadStatus::Read)
         return std::nullopt;
-    std::string bytes;
-    const bool read = readAtMost(fd, kMaxUrlFileBytes + 1, bytes);
-    ::close(fd);
-    if (!read)
-        return std::nullopt;
-    return bytes;
+    return std::move(read.bytes);
 }
 
 // The field to store for a password: a sealed field that could not be opened
@@ -95,9 +86,9 @@ void UrlFile::readurlfile() {
 UrlSettingsRecord UrlFile::startingUrlSettings() const {
     // Today's catalogue pictures for the home; the build's addresses only
     // when the catalogue cannot be used.
-    return newInstallationUrlSettings(
-        ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
-        [this](const std::string& sentence) { warn(sentence); });
+    return newInstallationUrlSettings(ctx_.appPath, ctx_.homePosition.latitude,
+                                      ctx_.homePosition.longitude, defaultUrlSettings(),
+                                      [this](const std::string& sentence) { warn(sentence); });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {
@@ -137,7 +128,8 @@ void UrlFile::writeurlfile() {
         UrlSettingsRecord stored = ctx_.UrlSettings;
         stored.dpw = storedPassword(protector_, stored.dpw, ctx_.unopenedPasswords.dpw);
         stored.npw = storedPassword(protector_, stored.npw, ctx_.unopenedPasswords.npw);
-        replaceFileAtomically(path(), formatUrlFile(stored), 0600);
+        files::replaceFileAtomically(path(), formatUrlFile(stored),
+                                     files::FilePermission::PrivateToUser);
     } catch (const rt::RuntimeError& e) {
         if (sink_) {
             sink_("The picture-address settings file " + path() +

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "files/atomic_replace.h"
 #include "runtime/runtime_error.h"
-#include "skv/core/atomic_file.h"
 #include "skv/core/outside_text.h"
 
 namespace skv {
@@ -18,7 +18,7 @@ std::string twoDigits(int v) {
 }
 
 // The log may hold addresses and server texts: only its user reads it.
-constexpr mode_t kLogMode = 0600;
+constexpr files::FilePermission kLogPermission = files::FilePermission::PrivateToUser;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ std::string MessageLog::formatEntry(const std::string& kind, const std::string& 
 
 void MessageLog::createqxmessage(const std::string& kind, const std::string& text) {
     try {
-        replaceFileAtomically(path(), formatEntry(kind, text), kLogMode);
+        files::replaceFileAtomically(path(), formatEntry(kind, text), kLogPermission);
     } catch (const rt::RuntimeError& e) {
         if (reportingFailure_) {
             // The log itself cannot be written: reporting that through the log

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace skv {
 
@@ -66,7 +67,7 @@ const PlaceChoice* PlaceIndex::find(std::string_view label) const {
 const PlaceChoice* PlaceIndex::nearestCity(float latitude, float longitude) const {
     const PlaceChoice* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    const double cosLat = std::cos(latitude * M_PI / 180.0);
+    const double cosLat = std::cos(latitude * std::numbers::pi / 180.0);
     for (const std::size_t i : cities_) {
         const PlaceChoice& c = places_[i];
         const double dLat = c.latitude - latitude;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace skv {
 
@@ -22,7 +23,7 @@ double distanceToBox(const RegionBox& box, double latitude, double longitude) {
         };
         dLon = std::min(around(longitude, box.west), around(longitude, box.east));
     }
-    const double cosLat = std::cos(std::clamp(latitude, -89.0, 89.0) * M_PI / 180.0);
+    const double cosLat = std::cos(std::clamp(latitude, -89.0, 89.0) * std::numbers::pi / 180.0);
     return std::hypot(dLat, dLon * cosLat);
 }
 

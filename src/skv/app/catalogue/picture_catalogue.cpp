@@ -1,16 +1,11 @@
 #include "picture_catalogue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <set>
 
+#include "files/bounded_read.h"
 #include "skv/app/catalogue/json_reader.h"
 #include "skv/app/catalogue/picture_address.h"
-#include "skv/core/bounded_read.h"
 
 namespace skv {
 
@@ -191,20 +186,16 @@ std::vector<CatalogueEntry> parseCatalogue(const std::string& text, const std::s
 
 std::vector<CatalogueEntry> readCatalogueFile(const std::string& path,
                                               const CatalogueWarning& warn) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        warn("The picture catalogue " + path + " cannot be opened (" + std::strerror(errno) + ").");
+    const files::BoundedRead read = files::readFileAtMost(path, kMaxCatalogueBytes + 1);
+    if (read.status == files::ReadStatus::Missing || read.status == files::ReadStatus::OpenFailed) {
+        warn("The picture catalogue " + path + " cannot be opened (" + read.error.message() + ").");
         return {};
     }
-    std::string bytes;
-    const bool read = readAtMost(fd, kMaxCatalogueBytes + 1, bytes);
-    const int readErrno = errno;
-    ::close(fd);
-    if (!read) {
-        warn("The picture catalogue " + path + " cannot be read (" + std::strerror(readErrno) +
-             ").");
+    if (read.status != files::ReadStatus::Read) {
+        warn("The picture catalogue " + path + " cannot be read (" + read.error.message() + ").");
         return {};
     }
+    const std::string& bytes = read.bytes;
     if (bytes.size() > kMaxCatalogueBytes) {
         warn("The picture catalogue " + path + " is larger than " +
              std::to_string(kMaxCatalogueBytes / 1024) + " KiB; it is ignored.");

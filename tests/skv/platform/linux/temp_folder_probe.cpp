@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "skv/core/atomic_file.h"
+#include "files/atomic_replace.h"
 #include "skv/platform/linux/private_temp_folder.h"
 #include "skv/platform/linux/working_files.h"
 
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
               writeBeside(folder + "temp.bmp", "bitmap") &&
               skv::copyWorkingFile(folder + "temp.bmp", folder + "wallpaper-2.bmp", why);
     try {
-        skv::replaceFileAtomically(folder + "skvurl.dat", "\"a\",\"\",\"\"\r\n");
+        files::replaceFileAtomically(folder + "skvurl.dat", "\"a\",\"\",\"\"\r\n",
+                                     files::FilePermission::ReadableByOthers);
     } catch (...) {
         ok = false;
     }

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "files/atomic_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "files/posix/unique_fd.h"
 #include "runtime/runtime_error.h"
 
-namespace skv {
+namespace files {
 
 namespace {
 
@@ -21,23 +22,25 @@ namespace {
 
 }  // namespace
 
-void replaceFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
+void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FilePermission permission) {
+    std::string tmp = path.string() + ".XXXXXX";
+    UniqueFd fd(mkstemp(tmp.data()));
+    if (!fd.valid()) {
         raiseFileError(errno);
     }
     auto fail = [&](int err) {
-        ::close(fd);
+        fd.reset();
         ::unlink(tmp.c_str());
         raiseFileError(err);
     };
-    if (fchmod(fd, mode) != 0) {
+    const mode_t mode = permission == FilePermission::PrivateToUser ? 0600 : 0644;
+    if (fchmod(fd.get(), mode) != 0) {
         fail(errno);
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -45,10 +48,10 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, mode
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (::fsync(fd.get()) != 0) {
         fail(errno);
     }
-    if (::close(fd) != 0) {
+    if (!fd.close()) {
         const int err = errno;
         ::unlink(tmp.c_str());
         raiseFileError(err);
@@ -60,4 +63,4 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, mode
     }
 }
 
-}  // namespace skv
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "skv/core/atomic_file.h"
+#include "files/atomic_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,13 +20,23 @@ TEST(AtomicFile, ReplacesTheWholeContentAndSetsTheMode) {
     TempDir dir;
     const auto p = dir.path() / "skvurl.dat";
     writeFile(p, "old content that is longer than the new one");
-    skv::replaceFileAtomically(p.string(), "new", 0600);
+    files::replaceFileAtomically(p, "new", files::FilePermission::PrivateToUser);
     EXPECT_EQ(readFile(p), "new");
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
         << "no sibling file is left behind";
+}
+
+TEST(AtomicFile, AFileReadableByOthersGetsMode0644) {
+    TempDir dir;
+    const auto p = dir.path() / "skyvane.desktop";
+    files::replaceFileAtomically(p, "entry", files::FilePermission::ReadableByOthers);
+    EXPECT_EQ(readFile(p), "entry");
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644U);
 }
 
 TEST(AtomicFile, FailureLeavesTheOldFileIntactAndRaisesAFileError) {
@@ -38,7 +48,7 @@ TEST(AtomicFile, FailureLeavesTheOldFileIntactAndRaisesAFileError) {
         writeFile(p, "old");
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
         try {
-            skv::replaceFileAtomically(p.string(), "new");
+            files::replaceFileAtomically(p, "new", files::FilePermission::ReadableByOthers);
             FAIL() << "no error raised";
         } catch (const rt::RuntimeError& e) {
             EXPECT_EQ(e.number(), rt::kPermissionDenied);
@@ -47,7 +57,8 @@ TEST(AtomicFile, FailureLeavesTheOldFileIntactAndRaisesAFileError) {
     }
     TempDir dir;
     try {
-        skv::replaceFileAtomically((dir.path() / "missing" / "f").string(), "x");
+        files::replaceFileAtomically(dir.path() / "missing" / "f", "x",
+                                     files::FilePermission::ReadableByOthers);
         FAIL() << "no error raised";
     } catch (const rt::RuntimeError& e) {
         EXPECT_EQ(e.number(), rt::kPathNotFound);

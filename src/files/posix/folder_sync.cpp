@@ -1,0 +1,17 @@
+#include "files/folder_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/posix/unique_fd.h"
+
+namespace files {
+
+void syncFolder(const std::filesystem::path& folder) {
+    const UniqueFd fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());
+}
+
+}  // namespace files
