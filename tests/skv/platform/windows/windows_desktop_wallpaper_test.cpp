@@ -23,12 +23,12 @@ std::wstring wallpaperValue() {
 
 // A 2x1 bitmap, 24 bits a pixel: one blue and one red pixel.
 void writeBitmap(const std::filesystem::path& path) {
-    const unsigned char bmp[] = {
-        'B', 'M', 62, 0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0,  // file header
-        40,  0,   0,  0, 2,    0,    0, 0, 1,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info
-                                                                                        // header
-        8,   0,   0,  0, 0x13, 0x0b, 0, 0, 0x13, 0x0b, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 255,
-        0,   0,   0,  0, 255,  0,    0};  // one row, padded to 8 bytes
+    const unsigned char bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,
+                                 0,  // info
+                                     // header
+                                 8, 0, 0, 0, 0x13, 0x0b, 0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 255, 0, 0, 0, 0, 255, 0, 0};  // one row, padded to 8 bytes
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
 }
 
