@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs Windows programs that open windows (tray icon, menus, message boxes)
 # under Wine on a private Xvfb display, in a Wine prefix of their own. Usage:
-#   wine-display.sh STATE --start            start Xvfb, remember its display
-#   wine-display.sh STATE --stop             end the prefix's server and Xvfb
-#   wine-display.sh STATE PROGRAM [ARGS...]  run PROGRAM on that display
+#   wine-display.sh STATE SHARED --start            start Xvfb, remember its display
+#   wine-display.sh STATE SHARED --stop             end the prefix's server and Xvfb
+#   wine-display.sh STATE SHARED PROGRAM [ARGS...]  run PROGRAM on that display
 # Before --start (CTest lists a program's tests before any fixture runs) a
-# program runs without a display, in the shared prefix given as FALLBACK_PREFIX.
+# program runs without a display, in the shared prefix SHARED.
 set -euo pipefail
 state=$1
-shift
+shared=$2
+shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 case "${1:-}" in
   --start)
@@ -34,6 +35,6 @@ case "${1:-}" in
       DISPLAY=$(cat "$state/display") exec "$here/wine-run.sh" "$state/prefix" "$@"
     fi
     unset DISPLAY
-    exec "$here/wine-run.sh" "${FALLBACK_PREFIX:?}" "$@"
+    exec "$here/wine-run.sh" "$shared" "$@"
     ;;
 esac

@@ -167,7 +167,7 @@ TEST(Win32TrayIcon, RightButtonAsksForTheMenuAndBalloonClickRunsOnce) {
     int menus = 0;
     tray.onMenuRequested([&] { ++menus; });
     const auto trayMessage = [&](UINT mouse) {
-        ::SendMessageW(window.handle(), skv::kTrayCallbackMessage, 1, mouse);
+        ::SendMessageW(window.handle(), skv::trayCallbackMessage(), 1, mouse);
     };
     trayMessage(WM_RBUTTONDOWN);
     trayMessage(WM_LBUTTONUP);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "skv/platform/windows/wide_text.h"
+
 namespace skv {
 
 namespace {
@@ -9,6 +11,16 @@ namespace {
 constexpr wchar_t kClassName[] = L"SkyvaneHiddenWindow";
 
 }  // namespace
+
+UINT runLaterMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"Skyvane.RunLater");
+    return message;
+}
+
+UINT trayCallbackMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"Skyvane.TrayCallback");
+    return message;
+}
 
 HiddenWindow::HiddenWindow() {
     WNDCLASSEXW windowClass{};
@@ -18,11 +30,13 @@ HiddenWindow::HiddenWindow() {
     windowClass.lpszClassName = kClassName;
     // A second window of the same process finds the class registered already.
     if (::RegisterClassExW(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw std::runtime_error("the hidden window's class cannot be registered");
+        throw std::runtime_error("the hidden window's class cannot be registered: " +
+                                 windowsErrorText(::GetLastError()));
     hwnd_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, L"Skyvane", WS_OVERLAPPED, 0, 0, 0, 0,
                               nullptr, nullptr, windowClass.hInstance, this);
     if (hwnd_ == nullptr)
-        throw std::runtime_error("the hidden window cannot be made");
+        throw std::runtime_error("the hidden window cannot be made: " +
+                                 windowsErrorText(::GetLastError()));
 }
 
 HiddenWindow::~HiddenWindow() {
@@ -37,7 +51,7 @@ void HiddenWindow::listen(Listener listener) {
 
 void HiddenWindow::later(std::function<void()> command) {
     later_.push_back(std::move(command));
-    ::PostMessageW(hwnd_, kRunLaterMessage, 0, 0);
+    ::PostMessageW(hwnd_, runLaterMessage(), 0, 0);
 }
 
 LRESULT CALLBACK HiddenWindow::procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -54,7 +68,7 @@ LRESULT CALLBACK HiddenWindow::procedure(HWND hwnd, UINT message, WPARAM w, LPAR
 }
 
 LRESULT HiddenWindow::handle(UINT message, WPARAM w, LPARAM l) {
-    if (message == kRunLaterMessage) {
+    if (message == runLaterMessage()) {
         if (!later_.empty()) {
             std::function<void()> command = std::move(later_.front());
             later_.pop_front();

@@ -38,8 +38,9 @@ class HiddenWindow {
     std::deque<std::function<void()>> later_;
 };
 
-// The private messages of the hidden window.
-inline constexpr UINT kRunLaterMessage = WM_APP + 1;
-inline constexpr UINT kTrayCallbackMessage = WM_APP + 2;
+// The private messages of the hidden window, registered: Wine's own windows
+// send messages of the WM_APP range to a new window while it is made.
+UINT runLaterMessage();
+UINT trayCallbackMessage();
 
 }  // namespace skv

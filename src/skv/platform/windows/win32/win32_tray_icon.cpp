@@ -62,7 +62,7 @@ HICON Win32TrayIcon::load(const std::string& iconFile, const std::string& toolti
 bool Win32TrayIcon::send(DWORD command) {
     NOTIFYICONDATAW data = iconData(window_.handle());
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    data.uCallbackMessage = kTrayCallbackMessage;
+    data.uCallbackMessage = trayCallbackMessage();
     data.hIcon = icon_;
     copyText(data.szTip, ARRAYSIZE(data.szTip), tooltip_);
     return ::Shell_NotifyIconW(command, &data) != FALSE;
@@ -137,7 +137,7 @@ std::optional<LRESULT> Win32TrayIcon::handle(UINT message, WPARAM w, LPARAM l) {
             ::KillTimer(window_.handle(), kRetryTimerId);
         return 0;
     }
-    if (message != kTrayCallbackMessage)
+    if (message != trayCallbackMessage())
         return std::nullopt;
     switch (static_cast<UINT>(l)) {
         case WM_RBUTTONUP:
