@@ -356,13 +356,15 @@ TEST_P(FileExists, FindsOnlyNormalFiles) {
     writeFile(temp.path() / "plain.dat", "x");
     writeFile(temp.path() / ".hidden", "x");
     fs::create_directory(temp.path() / "folder");
+    const auto& c = GetParam();
 #ifdef _WIN32
     std::error_code noLink;  // Windows lets only some users make symbolic links
     fs::create_symlink("loop", temp.path() / "loop", noLink);
+    if (noLink && c.relative == "loop")
+        GTEST_SKIP() << "no symbolic link could be made here: " << noLink.message();
 #else
     fs::create_symlink("loop", temp.path() / "loop");
 #endif
-    const auto& c = GetParam();
     const std::string path = c.relative.empty() ? "" : (temp.path() / c.relative).string();
     EXPECT_EQ(skv::fileexists(dialogs, path), c.exists);
     if (c.box) {
