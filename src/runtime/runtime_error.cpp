@@ -96,7 +96,7 @@ std::int32_t fileErrorNumber(int errnoValue) {
         case ETXTBSY:
             return kPermissionDenied;
         case ENOSPC:
-#ifdef EDQUOT  // no disk quotas in the Windows C runtime
+#ifdef EDQUOT  // not in every C library (Windows has no quotas by errno)
         case EDQUOT:
 #endif
             return kDiskFull;

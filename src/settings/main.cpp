@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <iostream>
 
-#include "settings/autostart_entry.h"
+#include "settings/linux/xdg_autostart_entry.h"
 #include "settings/settings_window.h"
 #include "skv/platform/linux/app_folder.h"
 #include "skv/platform/linux/instance_lock_folder.h"

@@ -21,7 +21,7 @@
 #include <iostream>
 
 #include "runtime/runtime_error.h"
-#include "settings/autostart_entry.h"
+#include "settings/autostart.h"
 #include "settings/fetch_explanation.h"
 #include "settings/place_source.h"
 #include "settings/proxy_fields.h"
@@ -675,9 +675,10 @@ bool SettingsWindow::apply() {
 
     std::string notes;
     bool failed = false;
-    if (!autostartEntryCurrent(places_.autostartPath, places_.skvProgram, run)) {
-        const std::string problem =
-            writeAutostartEntry(places_.autostartPath, places_.skvProgram, run);
+    const std::unique_ptr<Autostart> autostart =
+        makeAutostart(places_.autostartPath, places_.skvProgram);
+    if (!autostart->isCurrent(run)) {
+        const std::string problem = autostart->set(run);
         if (!problem.empty()) {
             notes += problem + " ";
             failed = true;

@@ -56,7 +56,8 @@ class WriteProtection {
                                          std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove, ec);
-        ok_ = !ec;
+        // Under Wine run by root the attribute does not stop writes.
+        ok_ = !ec && !std::fstream(file_, std::ios::in | std::ios::out | std::ios::binary);
     }
     ~WriteProtection() {
         std::error_code ec;

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "settings/autostart_entry.h"
 #include "settings/fetch_explanation.h"
+#include "settings/linux/xdg_autostart_entry.h"
 #include "settings/place_source.h"
 #include "settings/preference_store.h"
 #include "settings/proxy_fields.h"
@@ -290,6 +290,26 @@ TEST(AutostartEntry, AnEntryWithoutTryExecIsNotCurrent) {
     EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", true), "");
     EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", true));
     EXPECT_FALSE(skv::autostartEntryCurrent(path, "/other/skv", true));
+    ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// The window reaches the entry through the autostart port only.
+TEST(AutostartEntry, ThePortTurnsRunAtLoginOnAndOff) {
+    skvtest::TempDir dir;
+    ::setenv("XDG_CONFIG_DIRS", dir.str().c_str(), 1);
+    const std::string path = dir.str() + "/config/autostart/skyvane.desktop";
+    const std::unique_ptr<skv::Autostart> autostart = skv::makeAutostart(path, "/opt/skv");
+    EXPECT_FALSE(autostart->isOn());
+    EXPECT_TRUE(autostart->isCurrent(false)) << "nothing to hide";
+    EXPECT_FALSE(autostart->isCurrent(true));
+    for (const bool on : {true, false, true}) {
+        EXPECT_EQ(autostart->set(on), "");
+        EXPECT_EQ(autostart->isOn(), on);
+        EXPECT_TRUE(autostart->isCurrent(on));
+        EXPECT_FALSE(autostart->isCurrent(!on));
+        EXPECT_EQ(readFile(path), skv::autostartEntryText("/opt/skv", on));
+    }
+    EXPECT_NE(skv::makeAutostart("", "/opt/skv")->set(true), "") << "no place for an entry";
     ::unsetenv("XDG_CONFIG_DIRS");
 }
 

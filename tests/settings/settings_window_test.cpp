@@ -28,7 +28,7 @@
 #include <regex>
 #include <string>
 
-#include "settings/autostart_entry.h"
+#include "settings/linux/xdg_autostart_entry.h"
 #include "settings/running_skv.h"
 #include "settings_test_support.h"
 #include "skv/platform/linux/http/local_servers.h"

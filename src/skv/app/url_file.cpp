@@ -86,9 +86,9 @@ void UrlFile::readurlfile() {
 UrlSettingsRecord UrlFile::startingUrlSettings() const {
     // Today's catalogue pictures for the home; the build's addresses only
     // when the catalogue cannot be used.
-    return newInstallationUrlSettings(ctx_.appPath, ctx_.homePosition.latitude,
-                                      ctx_.homePosition.longitude, defaultUrlSettings(),
-                                      [this](const std::string& sentence) { warn(sentence); });
+    return newInstallationUrlSettings(
+        ctx_.appPath, ctx_.homePosition.latitude, ctx_.homePosition.longitude, defaultUrlSettings(),
+        [this](const std::string& sentence) { warn(sentence); });
 }
 
 void UrlFile::reportUnopenedPasswords(const std::vector<std::string>& names) {

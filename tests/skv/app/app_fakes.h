@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/runtime_error.h"
+#include "skv/app/fake_timer.h"
 #include "skv/app/password_protector.h"
 #include "skv/app/process_ports.h"
 #include "skv/app/tray_icon.h"
@@ -27,25 +28,6 @@ class FakeTray : public skv::TrayIcon {
     }
     void remove() override { j_.push_back("tray.remove"); }
     void hideWindow() override { j_.push_back("window.hide"); }
-
-  private:
-    Journal& j_;
-};
-
-class FakeTimer : public skv::UpdateTimer {
-  public:
-    explicit FakeTimer(Journal& j) : j_(j) {}
-    int interval = 0;
-    bool enabled = false;
-    void setInterval(int ms) override {
-        interval = ms;
-        j_.push_back("timer.interval " + std::to_string(ms));
-    }
-    void setEnabled(bool on) override {
-        enabled = on;
-        j_.push_back(on ? "timer.enable" : "timer.disable");
-    }
-    bool isEnabled() const override { return enabled; }
 
   private:
     Journal& j_;

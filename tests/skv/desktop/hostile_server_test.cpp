@@ -147,7 +147,7 @@ class HostileServers : public ::testing::TestWithParam<HostileCase> {
     skvtest::CountingPump pump;
     skvtest::ScriptedDialogs dialogs;
     skvtest::Events events;
-    skvtest::FakeCycleTimer timer{events};
+    skvtest::FakeTimer timer{events, skvtest::kRunningTimer};
     skvtest::FakePictures pictures{events};
     skvtest::FakeWallpaper wallpaper{events};
     skvtest::FakeSatUrlDialog saturl;

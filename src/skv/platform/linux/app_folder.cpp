@@ -16,6 +16,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "files/posix/unique_fd.h"
+
 namespace skv {
 
 namespace fs = std::filesystem;
@@ -119,22 +121,21 @@ bool writeRecord(const std::string& file, const CopiesRecord& record, std::strin
 // Copies src to dest through a private sibling renamed into place, so a
 // reader never sees half a file and dest is never a planted link's target.
 bool copyFile(const std::string& src, const std::string& dest, std::string& why) {
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    files::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
         why = "cannot read " + src + ": " + std::strerror(errno);
         return false;
     }
     std::string tmp = dest + ".copy-XXXXXX";
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) {
+    files::UniqueFd out(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (!out.valid()) {
         why = "cannot create a file beside " + dest + ": " + std::strerror(errno);
-        ::close(in);
         return false;
     }
     char buf[1 << 16];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
+        const ssize_t n = ::read(in.get(), buf, sizeof buf);
         if (n == 0)
             break;
         if (n < 0) {
@@ -143,7 +144,7 @@ bool copyFile(const std::string& src, const std::string& dest, std::string& why)
             break;
         }
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+            const ssize_t w = ::write(out.get(), buf + done, static_cast<std::size_t>(n - done));
             if (w < 0) {
                 why = "cannot write " + tmp + ": " + std::strerror(errno);
                 ok = false;
@@ -154,12 +155,12 @@ bool copyFile(const std::string& src, const std::string& dest, std::string& why)
         if (!ok)
             break;
     }
-    if (ok && ::fsync(out) != 0) {
+    if (ok && ::fsync(out.get()) != 0) {
         why = "cannot write " + tmp + ": " + std::strerror(errno);
         ok = false;
     }
-    ::close(in);
-    if (::close(out) != 0 && ok) {
+    in.reset();
+    if (!out.close() && ok) {
         why = "cannot write " + tmp + ": " + std::strerror(errno);
         ok = false;
     }
@@ -223,15 +224,15 @@ std::string prepareUserAppFolder(const std::string& folder) {
     std::string why;
     if (!makeFolders(folder, why))
         return why;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    files::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         if (errno == ELOOP || errno == ENOTDIR)
             return "the user application folder " + folder + " is not a real folder (a link?)";
         return "cannot open the user application folder " + folder + ": " + std::strerror(errno);
     }
     struct stat st {};
-    const bool statted = ::fstat(fd, &st) == 0;
-    ::close(fd);
+    const bool statted = ::fstat(fd.get(), &st) == 0;
+    fd.reset();
     if (!statted)
         return "cannot examine the user application folder " + folder;
     if (st.st_uid != ::geteuid()) {

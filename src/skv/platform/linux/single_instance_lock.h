@@ -1,14 +1,18 @@
 #pragma once
-// One skv per user: the file "skv.lock" in one folder per user
-// (instanceLockFolder), locked (flock, exclusive) by the running skv for its
-// whole life and holding its process number in decimal followed by a line
-// feed. Other programs read that number to reach the running skv; the lock,
-// not the file's existence, tells whether one runs (the file stays after the
-// program ends).
+// The instance channel over a lock file, both ends. One skv per user: the
+// file "skv.lock" in one folder per user (instanceLockFolder), locked
+// (flock, exclusive) by the running skv for its whole life and holding its
+// process number in decimal followed by a line feed. Other programs read
+// that number to reach the running skv and end it with SIGTERM, which does
+// what "End Skyvane" does; the lock, not the file's existence, tells
+// whether one runs (the file stays after the program ends).
 
-#include <sys/types.h>
-
+#include <chrono>
+#include <cstdint>
 #include <string>
+
+#include "files/posix/unique_fd.h"
+#include "skv/app/instance_channel.h"
 
 namespace skv {
 
@@ -16,14 +20,10 @@ inline constexpr const char* kLockFileName = "skv.lock";
 
 class SingleInstanceLock {
   public:
-    enum class Outcome {
-        Held,         // this process holds the lock now
-        HeldByOther,  // another process holds it; nothing was changed
-        Unavailable,  // the lock file cannot be opened or locked (see why())
-    };
+    // Unavailable: the lock file cannot be opened or locked (see why()).
+    using Outcome = InstanceChannel::Claim;
 
-    SingleInstanceLock() = default;
-    ~SingleInstanceLock();  // releases the lock
+    SingleInstanceLock() = default;  // the lock is released when it goes
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
@@ -34,14 +34,33 @@ class SingleInstanceLock {
 
     // The process number the lock file names, or 0 when it names none;
     // meaningful after HeldByOther.
-    pid_t holder() const { return holder_; }
+    std::int64_t holder() const { return holder_; }
     // Why the lock is unavailable, one sentence fragment.
     const std::string& why() const { return why_; }
 
   private:
-    int fd_ = -1;
-    pid_t holder_ = 0;
+    files::UniqueFd fd_;
+    std::int64_t holder_ = 0;
     std::string why_;
+};
+
+// skv's end is a SingleInstanceLock on the file at lockPath; the other end
+// ends the process the file names when it holds the lock and is skv.
+class LockFileInstanceChannel : public InstanceChannel {
+  public:
+    explicit LockFileInstanceChannel(std::string lockPath) : path_(std::move(lockPath)) {}
+
+    Claim claim() override { return lock_.acquire(path_); }
+    std::int64_t holder() const override { return lock_.holder(); }
+    const std::string& why() const override { return lock_.why(); }
+
+    // Nothing is sent when the lock is free or absent, when the file does
+    // not name a process, or when that process is not a program called skv.
+    StopOutcome endRunningSkv(std::chrono::milliseconds wait) override;
+
+  private:
+    std::string path_;
+    SingleInstanceLock lock_;
 };
 
 }  // namespace skv

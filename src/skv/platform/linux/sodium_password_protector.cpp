@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "files/posix/unique_fd.h"
 #include "runtime/runtime_error.h"
 
 namespace skv {
@@ -60,19 +61,19 @@ void SodiumPasswordProtector::raiseKeyError(const std::string& what, int err) {
 const std::string& SodiumPasswordProtector::key(bool create) {
     if (!key_.empty())
         return key_;
-    int fd = ::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT && create) {
+    files::UniqueFd fd(::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid() && errno == ENOENT && create) {
         makeParentFolder(keyFile_);
         std::string fresh(kKeyBytes, '\0');
         randombytes_buf(fresh.data(), fresh.size());
-        const int out =
-            ::open(keyFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (out >= 0) {
-            const bool written =
-                ::write(out, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                ::fsync(out) == 0;
+        files::UniqueFd out(
+            ::open(keyFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (out.valid()) {
+            const bool written = ::write(out.get(), fresh.data(), fresh.size()) ==
+                                     static_cast<ssize_t>(fresh.size()) &&
+                                 ::fsync(out.get()) == 0;
             const int err = errno;
-            ::close(out);
+            out.reset();
             if (!written) {
                 ::unlink(keyFile_.c_str());
                 raiseKeyError("cannot be written", err);
@@ -81,24 +82,24 @@ const std::string& SodiumPasswordProtector::key(bool create) {
             raiseKeyError("cannot be created", errno);
         }
         // Made just now, or by another skv at the same moment: read it back.
-        fd = ::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd.reset(::open(keyFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         const int err = errno;
         raiseKeyError(std::string("cannot be opened (") + std::strerror(err) + ")", err);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0) {
-        ::close(fd);
+        fd.reset();
         raiseKeyError(
             "is not a file of this user that only this user can read (mode 0600), so it is not "
             "used",
             0);
     }
     std::string loaded;
-    const bool ok = readKey(fd, loaded);
-    ::close(fd);
+    const bool ok = readKey(fd.get(), loaded);
+    fd.reset();
     if (!ok)
         raiseKeyError("does not hold a key of 32 bytes", 0);
     key_ = std::move(loaded);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/posix/unique_fd.h"
+
 namespace skv {
 
 namespace {
@@ -63,33 +65,31 @@ bool replaceWithSibling(const std::string& siblingPath, const std::string& path,
 }
 
 bool copyWorkingFile(const std::string& from, const std::string& to, std::string& why) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) {
+    files::UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid()) {
         why = explain("cannot read", from, errno);
         return false;
     }
     std::string sibling;
-    const int out = createSiblingFile(to, sibling, why);
-    if (out < 0) {
-        ::close(in);
+    files::UniqueFd out(createSiblingFile(to, sibling, why));
+    if (!out.valid())
         return false;
-    }
     std::vector<char> buffer(1 << 20);
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n == 0)
             break;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || !writeAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+        if (n < 0 || !writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
             why = explain(n < 0 ? "cannot read" : "cannot write", n < 0 ? from : sibling, errno);
             ok = false;
             break;
         }
     }
-    ::close(in);
-    if (::close(out) != 0 && ok) {
+    in.reset();
+    if (!out.close() && ok) {
         why = explain("cannot write", sibling, errno);
         ok = false;
     }

@@ -57,7 +57,7 @@ struct UpdateFixture : ::testing::Test {
     skvtest::TempDir dir;
     skvtest::FakeClock clock;
     Events events;
-    skvtest::FakeCycleTimer timer{events};
+    skvtest::FakeTimer timer{events, skvtest::kRunningTimer};
     RecordingDialogs dialogs{events, [this] { return skvtest::readFile(logPath()); }};
     skvtest::FakePictures pictures{events};
     skvtest::FakeWallpaper wallpaper{events};
@@ -334,8 +334,8 @@ TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCl
     EXPECT_NE(dialogs.logAtBox.find("- File retrieved from host.\r\n0\r\n"), std::string::npos);
     EXPECT_LT(indexOf("tray:OK:Skyvane"), indexOf("box:Skyvane Error"));
     // After the box: the timer stops, then the outcome is corrected.
-    EXPECT_LT(indexOf("box:Skyvane Error"), indexOf("timer:off"));
-    EXPECT_LT(indexOf("timer:off"), indexOf("tray:NOTOK:Skyvane - invalid image file"));
+    EXPECT_LT(indexOf("box:Skyvane Error"), indexOf("timer.disable"));
+    EXPECT_LT(indexOf("timer.disable"), indexOf("tray:NOTOK:Skyvane - invalid image file"));
     EXPECT_FALSE(timer.enabled);
     EXPECT_EQ(ctx.statusText, "Skyvane status - Invalid image file");
     EXPECT_EQ(lastLog(), (LogEntry{"Invalid image file.", "1"}));
@@ -516,7 +516,7 @@ TEST_F(UpdateFixture, ForceUpdateDuringTheInvalidPictureBoxRunsAfterIt) {
     class ForcingDialogs : public skv::Dialogs {
       public:
         skv::UpdateCycle* cycle = nullptr;
-        const skvtest::FakeCycleTimer* timer = nullptr;
+        const skvtest::FakeTimer* timer = nullptr;
         int boxes = 0;
         bool timerStoppedBeforeSecondBox = false;
         int messageBox(const std::string&, const std::string&, skv::BoxIcon,
@@ -568,7 +568,7 @@ TEST_F(UpdateFixture, DialogOkStoresTextsAsTypedSavesFetchesAndRearmsTheTimer) {
     ASSERT_EQ(fetched.size(), 1U);
     EXPECT_EQ(fetched[0], typed.durl + " > temp.gif");
     EXPECT_LT(indexOf("writeurlfile: http://new.example/d.jpg "), indexOf("fetch:" + typed.durl));
-    EXPECT_LT(indexOf("release"), indexOf("timer:on"));
+    EXPECT_LT(indexOf("release"), indexOf("timer.enable"));
     EXPECT_TRUE(timer.enabled);
 
     // updatePending stays true, so the next tick runs another update whatever the minute.
@@ -615,7 +615,7 @@ TEST_F(UpdateFixture, DialogOkDuringAnUpdateFetchesTheNewAddressAfterItAndRearms
     EXPECT_EQ(fetched[1], fresh + " > temp.gif");
     EXPECT_EQ(maxFetchDepth, 1);
     EXPECT_EQ(urlFileWrites, 1);
-    EXPECT_EQ(events.back(), "timer:on");
+    EXPECT_EQ(events.back(), "timer.enable");
     EXPECT_TRUE(timer.enabled);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Fakes for the update cycle: a timer, the picture services, the wallpaper
+// Fakes for the update cycle: the picture services, the wallpaper
 // setter and the address dialog, all recording into one shared event list so
 // tests can check the order in which things happened.
 
@@ -8,33 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "skv/app/fake_timer.h"
 #include "skv/app/update/update_ports.h"
 #include "skv/core/ports.h"
 
 namespace skvtest {
 
 using Events = std::vector<std::string>;
-
-class FakeCycleTimer : public skv::UpdateTimer {
-  public:
-    explicit FakeCycleTimer(Events& events) : events_(events) {}
-    int interval = 60000;
-    bool enabled = true;
-    int intervalSets = 0;
-
-    void setInterval(int ms) override {
-        interval = ms;
-        ++intervalSets;
-    }
-    void setEnabled(bool on) override {
-        enabled = on;
-        events_.push_back(on ? "timer:on" : "timer:off");
-    }
-    bool isEnabled() const override { return enabled; }
-
-  private:
-    Events& events_;
-};
 
 class FakePictures : public skv::PictureConverter {
   public:

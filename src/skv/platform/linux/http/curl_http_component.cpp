@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "files/posix/unique_fd.h"
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
 #include "skv/core/base64.h"
@@ -288,18 +289,18 @@ void CurlHttpComponent::perform() {
     redirectGuard_.start(hostOf(url_));
     // A new file: a link planted under the name is replaced, not followed.
     std::string why;
-    const int fd = createWorkingFile(localFile_, why);
-    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    files::UniqueFd fd(createWorkingFile(localFile_, why));
+    std::FILE* file = fd.valid() ? ::fdopen(fd.get(), "wb") : nullptr;
     if (file == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
+        fd.reset();
         rt::raise(kHttpCantOpenFile, why.empty() ? "cannot open " + localFile_ : why);
     }
 
+    fd.release();  // the stream owns it now
     struct stat opened {};
     fileRemovable_ = ::fstat(fileno(file), &opened) == 0 && S_ISREG(opened.st_mode);
-    fileDevice_ = opened.st_dev;
-    fileInode_ = opened.st_ino;
+    fileDevice_ = static_cast<std::uint64_t>(opened.st_dev);
+    fileInode_ = static_cast<std::uint64_t>(opened.st_ino);
 
     CURL* easy = static_cast<CURL*>(easy_);
     CURLM* multi = static_cast<CURLM*>(multi_);
@@ -458,7 +459,8 @@ void CurlHttpComponent::discardPartialFile() {
     // name by now (a device, another file put in its place).
     struct stat now {};
     if (fileRemovable_ && ::lstat(localFile_.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
-        now.st_dev == fileDevice_ && now.st_ino == fileInode_) {
+        static_cast<std::uint64_t>(now.st_dev) == fileDevice_ &&
+        static_cast<std::uint64_t>(now.st_ino) == fileInode_) {
         ::unlink(localFile_.c_str());
     }
 }

@@ -5,8 +5,6 @@
 // transfer keeps going while a menu, a dialog or a message box runs its own
 // event loop, and the call still returns only when the transfer has ended.
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -124,8 +122,8 @@ class CurlHttpComponent : public HttpComponent {
     std::FILE* file_ = nullptr;
     // The local file as opened, when it is a regular file that may be removed.
     bool fileRemovable_ = false;
-    dev_t fileDevice_ = 0;
-    ino_t fileInode_ = 0;
+    std::uint64_t fileDevice_ = 0;
+    std::uint64_t fileInode_ = 0;
     int fileError_ = 0;
     long status_ = 0;
     std::string reason_;

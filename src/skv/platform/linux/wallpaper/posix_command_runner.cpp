@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "files/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace skv {
@@ -19,17 +21,17 @@ namespace skv {
 namespace {
 
 struct Pipe {
-    int fd[2] = {-1, -1};
-    bool open() { return ::pipe2(fd, O_CLOEXEC) == 0; }
-    void closeEnd(int i) {
-        if (fd[i] >= 0)
-            ::close(fd[i]);
-        fd[i] = -1;
+    files::UniqueFd end[2];
+    bool open() {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        end[0].reset(fds[0]);
+        end[1].reset(fds[1]);
+        return true;
     }
-    ~Pipe() {
-        closeEnd(0);
-        closeEnd(1);
-    }
+    int fd(int i) const { return end[i].get(); }
+    void closeEnd(int i) { end[i].reset(); }
 };
 
 // Reads one piece of what is waiting on a non-blocking pipe. False when
@@ -78,8 +80,8 @@ CommandResult PosixCommandRunner::run(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, out.fd(1), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.fd(1), 2);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -98,8 +100,8 @@ CommandResult PosixCommandRunner::run(const std::vector<std::string>& argv) {
 
     // Read until the program exits (a helper it leaves running may keep the
     // pipes open) or the time limit passes.
-    ::fcntl(out.fd[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(err.fd[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(out.fd(0), F_SETFL, O_NONBLOCK);
+    ::fcntl(err.fd(0), F_SETFL, O_NONBLOCK);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs_);
     bool outOpen = true, errOpen = true, exited = false;
@@ -110,19 +112,19 @@ CommandResult PosixCommandRunner::run(const std::vector<std::string>& argv) {
                               .count();
         if (left <= 0)
             break;
-        pollfd fds[2] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
-                         {errOpen ? err.fd[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? out.fd(0) : -1, POLLIN, 0},
+                         {errOpen ? err.fd(0) : -1, POLLIN, 0}};
         ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 50)));
-        while (outOpen && drainOnce(out.fd[0], outOpen, result.output)) {
+        while (outOpen && drainOnce(out.fd(0), outOpen, result.output)) {
         }
-        while (errOpen && drainOnce(err.fd[0], errOpen, result.errors)) {
+        while (errOpen && drainOnce(err.fd(0), errOpen, result.errors)) {
         }
         exited = ::waitpid(pid, &status, WNOHANG) == pid;
     }
     if (exited) {
-        while (outOpen && drainOnce(out.fd[0], outOpen, result.output)) {
+        while (outOpen && drainOnce(out.fd(0), outOpen, result.output)) {
         }
-        while (errOpen && drainOnce(err.fd[0], errOpen, result.errors)) {
+        while (errOpen && drainOnce(err.fd(0), errOpen, result.errors)) {
         }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     } else {

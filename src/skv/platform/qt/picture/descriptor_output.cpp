@@ -11,15 +11,12 @@ DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
-DescriptorOutput::~DescriptorOutput() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+DescriptorOutput::~DescriptorOutput() = default;
 
 bool DescriptorOutput::sync() {
     if (!failure_.empty())
         return false;
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
         failure_ = std::strerror(errno);
         return false;
     }
@@ -33,7 +30,7 @@ qint64 DescriptorOutput::readData(char*, qint64) {
 qint64 DescriptorOutput::writeData(const char* data, qint64 size) {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(size - done));
+        const ssize_t n = ::write(fd_.get(), data + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

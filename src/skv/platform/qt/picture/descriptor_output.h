@@ -7,6 +7,8 @@
 #include <QIODevice>
 #include <string>
 
+#include "files/posix/unique_fd.h"
+
 namespace skv {
 
 class DescriptorOutput : public QIODevice {
@@ -26,7 +28,7 @@ class DescriptorOutput : public QIODevice {
     qint64 writeData(const char* data, qint64 size) override;
 
   private:
-    int fd_;
+    files::UniqueFd fd_;
     std::string failure_;
 };
 

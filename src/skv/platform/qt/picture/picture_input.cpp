@@ -12,17 +12,14 @@ namespace skv {
 PictureInput::PictureInput(const std::string& path, Clock::time_point deadline)
     : path_(path), deadline_(deadline) {}
 
-PictureInput::~PictureInput() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+PictureInput::~PictureInput() = default;
 
 bool PictureInput::openFile() {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        setErrorString(QString::fromStdString("cannot read " + path_ + ": " +
-                                              (fd_ < 0 ? std::strerror(errno) : "not a file")));
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        setErrorString(QString::fromStdString(
+            "cannot read " + path_ + ": " + (!fd_.valid() ? std::strerror(errno) : "not a file")));
         return false;
     }
     size_ = st.st_size;
@@ -48,7 +45,7 @@ qint64 PictureInput::readData(char* data, qint64 maxSize) {
     }
     ssize_t n;
     do {
-        n = ::pread(fd_, data, static_cast<std::size_t>(maxSize), offset_);
+        n = ::pread(fd_.get(), data, static_cast<std::size_t>(maxSize), offset_);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         setErrorString(QString::fromLocal8Bit(std::strerror(errno)));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/posix/unique_fd.h"
+
 namespace skv {
 
 class PictureInput : public QIODevice {
@@ -38,7 +40,7 @@ class PictureInput : public QIODevice {
   private:
     std::string path_;
     Clock::time_point deadline_;
-    int fd_ = -1;
+    files::UniqueFd fd_;
     qint64 size_ = 0;
     qint64 offset_ = 0;
     bool ranOutOfTime_ = false;

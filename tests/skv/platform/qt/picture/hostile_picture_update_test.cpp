@@ -55,7 +55,7 @@ struct HostileUpdate : ::testing::TestWithParam<DownloadCase> {
     TempDir dir;
     FakeClock clock;
     Events events;
-    FakeCycleTimer timer{events};
+    FakeTimer timer{events, kRunningTimer};
     ScriptedDialogs dialogs;
     CountingPump pump;
     skv::QtPictureConverter pictures{skv::ProgramLimits{}.maxPicturePixels(), &pump};

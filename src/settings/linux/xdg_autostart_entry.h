@@ -1,9 +1,11 @@
 #pragma once
-// "Run at login": the per-user autostart entry for skv. Off is written as an
-// entry with Hidden=true, which also overrides a system-wide entry of the
-// same name in /etc/xdg/autostart.
+// "Run at login" on Linux: the per-user XDG autostart entry for skv. Off is
+// written as an entry with Hidden=true, which also overrides a system-wide
+// entry of the same name in /etc/xdg/autostart.
 
 #include <string>
+
+#include "settings/autostart.h"
 
 namespace skv {
 
@@ -28,5 +30,20 @@ bool autostartEntryCurrent(const std::string& path, const std::string& skvProgra
 
 // Writes the entry (creating the folder); the empty text or a sentence why not.
 std::string writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on);
+
+// The autostart port over the entry at `path` for the program skvProgram.
+class XdgAutostartEntry : public Autostart {
+  public:
+    XdgAutostartEntry(std::string path, std::string skvProgram)
+        : path_(std::move(path)), skvProgram_(std::move(skvProgram)) {}
+
+    bool isOn() const override { return autostartEntryOn(path_); }
+    bool isCurrent(bool on) const override { return autostartEntryCurrent(path_, skvProgram_, on); }
+    std::string set(bool on) override { return writeAutostartEntry(path_, skvProgram_, on); }
+
+  private:
+    std::string path_;
+    std::string skvProgram_;
+};
 
 }  // namespace skv

@@ -1,4 +1,4 @@
-#include "autostart_entry.h"
+#include "settings/linux/xdg_autostart_entry.h"
 
 #include <sys/stat.h>
 
@@ -134,6 +134,10 @@ std::string writeAutostartEntry(const std::string& path, const std::string& skvP
         return "The autostart entry " + path + " cannot be written: " + e.description();
     }
     return {};
+}
+
+std::unique_ptr<Autostart> makeAutostart(const std::string& place, const std::string& skvProgram) {
+    return std::make_unique<XdgAutostartEntry>(place, skvProgram);
 }
 
 }  // namespace skv
