@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "skv/platform/single_instance_lock.h"
+#include "skv/platform/linux/single_instance_lock.h"
 
 namespace skv {
 
