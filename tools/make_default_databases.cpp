@@ -77,7 +77,7 @@ class Db {
   public:
     explicit Db(const fs::path& file) {
         fs::remove(file);
-        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        if (sqlite3_open_v2(file.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK) {
             throw std::runtime_error("cannot create " + file.string());
         }

@@ -1,11 +1,13 @@
 #pragma once
 // Helpers for checking the engine's raised errors.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +45,34 @@ inline std::string fileBytes(const std::filesystem::path& file) {
     return bytes;
 }
 
+#ifdef _WIN32
+// Makes a file unwritable (the read-only attribute); undone when the guard ends.
+class WriteProtection {
+  public:
+    explicit WriteProtection(const std::filesystem::path& file) : file_(file) {
+        std::error_code ec;
+        std::filesystem::permissions(file_,
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove, ec);
+        // Under Wine run by root the attribute does not stop writes.
+        ok_ = !ec && !std::fstream(file_, std::ios::in | std::ios::out | std::ios::binary);
+    }
+    ~WriteProtection() {
+        std::error_code ec;
+        std::filesystem::permissions(file_, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    std::filesystem::path file_;
+    bool ok_ = false;
+};
+#else
 // Makes a file unwritable for this process, also for root (through the
 // immutable attribute); undone when the guard ends. ok() is false where
 // the file system offers neither.
@@ -84,5 +114,6 @@ class WriteProtection {
     bool ok_ = false;
     bool immutable_ = false;
 };
+#endif
 
 }  // namespace dbtest

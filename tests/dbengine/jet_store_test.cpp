@@ -230,6 +230,9 @@ TEST(JetStore, EditAndUpdateOnAReadOnlyDatabaseAreRefusedAndTheFileStaysByteIden
 
 TEST(JetStore, IdleRefreshSeesAChangedFile) {
     SKIP_WITHOUT(dbtest::jetDir());
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no program replace a file another one holds open";
+#endif
     skvtest::TempDir dir;
     const fs::path file = dir.path() / "zip.mdb";
     fs::copy_file(dbtest::jetDir() / "zip.mdb", file);

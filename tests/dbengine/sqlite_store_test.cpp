@@ -343,7 +343,7 @@ TEST_F(SqliteStore, WriteProtectedFileOpensButRefusesEdit) {
 
 TEST_F(SqliteStore, LockedByAnotherConnectionGivesTheLockedError) {
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(file_.string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::string before = dbtest::fileBytes(file_);
     const auto raised = raisedBy([&] {

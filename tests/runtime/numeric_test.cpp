@@ -32,6 +32,7 @@ TEST(Int16Arithmetic, RaisesOverflowOutsideRange) {
 struct RoundCase {
     double in;
     int expected;
+    const char* written = nullptr;  // how a computed input is written, for its name
 };
 
 class HalfEven : public ::testing::TestWithParam<RoundCase> {};
@@ -42,16 +43,19 @@ TEST_P(HalfEven, RoundsHalvesToTheEvenNeighbour) {
 }
 
 void PrintTo(const RoundCase& c, std::ostream* os) {
+    if (c.written != nullptr) {
+        *os << c.written << " = ";
+    }
     *os << c.in << " gives " << c.expected;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HalfEven,
-                         ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2},
-                                           RoundCase{3.5, 4}, RoundCase{-0.5, 0},
-                                           RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
-                                           RoundCase{210.0 / 60, 4}, RoundCase{270.0 / 60, 4},
-                                           RoundCase{-330.0 / 60, -6}, RoundCase{2.4999, 2},
-                                           RoundCase{2.5001, 3}, RoundCase{-30.0 / -60, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, HalfEven,
+    ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2}, RoundCase{3.5, 4},
+                      RoundCase{-0.5, 0}, RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
+                      RoundCase{210.0 / 60, 4, "210 / 60"}, RoundCase{270.0 / 60, 4, "270 / 60"},
+                      RoundCase{-330.0 / 60, -6, "-330 / 60"}, RoundCase{2.4999, 2},
+                      RoundCase{2.5001, 3}, RoundCase{-30.0 / -60, 0, "-30 / -60"}));
 
 TEST(Conversions, OutOfRangeAndNonFiniteRaiseOverflow) {
     EXPECT_EQ(rt::toInt16(32767.4), 32767);

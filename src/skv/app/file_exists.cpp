@@ -9,7 +9,11 @@ namespace skv {
 namespace {
 
 bool isHiddenName(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");  // both separators name folders
+#else
     const std::size_t slash = path.find_last_of('/');
+#endif
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     return start < path.size() && path[start] == '.';
 }

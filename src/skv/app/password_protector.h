@@ -4,14 +4,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/outcome.h"
 
 namespace skv {
 
+// The prefixes of the stored fields each kind of protector seals: "skv1:"
+// for a key file of the user's (libsodium), "skvd1:" for the Windows user's
+// own secret (DPAPI). A field with a prefix of another kind is kept as it
+// stands, never read as a password in the clear.
+inline constexpr std::string_view kSodiumFieldPrefix = "skv1:";
+inline constexpr std::string_view kDpapiFieldPrefix = "skvd1:";
+inline constexpr std::string_view kSealedFieldPrefixes[] = {kSodiumFieldPrefix, kDpapiFieldPrefix};
+
 class PasswordProtector {
   public:
     virtual ~PasswordProtector() = default;
+    // The prefix of the fields this protector seals (one of kSealedFieldPrefixes).
+    virtual std::string_view fieldPrefix() const { return kSodiumFieldPrefix; }
     // The sealed bytes of a password. Raises rt::RuntimeError when the user's
     // secret cannot be read or created.
     virtual std::string seal(const std::string& plain) = 0;

@@ -70,6 +70,8 @@ class FakeProtector : public skv::PasswordProtector {
   public:
     std::string key = "alice";
     bool broken = false;
+    std::string_view prefix = skv::kSodiumFieldPrefix;
+    std::string_view fieldPrefix() const override { return prefix; }
     std::string seal(const std::string& plain) override {
         if (broken)
             rt::raise(rt::kPermissionDenied);

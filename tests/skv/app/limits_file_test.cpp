@@ -136,10 +136,12 @@ TEST_P(UnusableLimits, GivesTheDefaultsWithASentenceWithoutWaiting) {
     const skvtest::CapturedDiagnostics diagnostics;
     auto reading = std::async(std::launch::async, [&] { return skv::readLimitsFile(path); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+#ifndef _WIN32
         // Blocked in open: a writer lets it go so the test can end.
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
+#endif
         ADD_FAILURE() << "reading the limits file blocked";
     }
     const skv::ProgramLimits limits = reading.get();
@@ -152,21 +154,22 @@ TEST_P(UnusableLimits, GivesTheDefaultsWithASentenceWithoutWaiting) {
         << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LimitsFile, UnusableLimits,
-    ::testing::Values(
-        UnusableLimitsFile{"Fifo",
-                           [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-                           " is not a regular file"},
-        UnusableLimitsFile{"Folder",
-                           [](const std::string& p) { std::filesystem::create_directory(p); },
-                           " is not a regular file"},
-        UnusableLimitsFile{"Oversized",
-                           [](const std::string& p) {
-                               skvtest::writeFile(p, "max_download_mib = 12\n" +
-                                                         std::string(70 * 1024, '#') + "\n");
-                           },
-                           " is larger than 64 KiB, which no limits file is"}),
-    [](const auto& info) { return info.param.name; });
+const UnusableLimitsFile kUnusableLimitsFiles[] = {
+#ifndef _WIN32  // no named pipes in a Windows file system
+    UnusableLimitsFile{"Fifo",
+                       [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                       " is not a regular file"},
+#endif
+    UnusableLimitsFile{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+                       " is not a regular file"},
+    UnusableLimitsFile{"Oversized",
+                       [](const std::string& p) {
+                           skvtest::writeFile(
+                               p, "max_download_mib = 12\n" + std::string(70 * 1024, '#') + "\n");
+                       },
+                       " is larger than 64 KiB, which no limits file is"}};
+
+INSTANTIATE_TEST_SUITE_P(LimitsFile, UnusableLimits, ::testing::ValuesIn(kUnusableLimitsFiles),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -76,4 +76,17 @@ TEST(ProtectedPassword, FieldThatDoesNotOpenGivesNoPassword) {
     EXPECT_EQ(skv::revealPassword(p, "skv1:@@@@"), std::nullopt);
 }
 
+TEST(ProtectedPassword, FieldSealedByAnotherKindOfProtectorGivesNoPassword) {
+    skvtest::FakeProtector sodium;
+    skvtest::FakeProtector dpapi;
+    dpapi.prefix = skv::kDpapiFieldPrefix;
+    const std::string dpapiField = skv::protectPassword(dpapi, "secret");
+    const std::string sodiumField = skv::protectPassword(sodium, "secret");
+    EXPECT_TRUE(dpapiField.starts_with("skvd1:")) << dpapiField;
+    EXPECT_EQ(skv::revealPassword(dpapi, dpapiField), "secret");
+    // Same key, other kind: neither reads the other's field, nor as clear text.
+    EXPECT_EQ(skv::revealPassword(sodium, dpapiField), std::nullopt);
+    EXPECT_EQ(skv::revealPassword(dpapi, sodiumField), std::nullopt);
+}
+
 }  // namespace

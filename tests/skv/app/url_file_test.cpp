@@ -1,8 +1,10 @@
 #include "skv/app/url_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -107,9 +109,11 @@ TEST_F(UrlFileFixture, WriteThenReadKeepsEveryValueAndSealsPasswords) {
     EXPECT_EQ(text.find("pa\"ss"), std::string::npos);
     EXPECT_NE(text.find("\"skv1:"), std::string::npos);
     EXPECT_EQ(text.substr(0, text.find("\r\n")).find("\"http://h/a,b.gif\",\" u1\",\"skv1:"), 0U);
+#ifndef _WIN32  // Windows files have no mode bits
     struct stat st {};
     ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
+#endif
 
     ctx.UrlSettings = {};
     file.readurlfile();
@@ -243,9 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UrlFileFixture, UnreadableSettingsPathShowsReadError) {
     // A file name that exists but cannot be opened for reading.
     writeFile(settingsPath(), "\"a\",\"b\",\"c\"\r\n\"d\",\"e\",\"f\"\r\n");
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files cannot be made unreadable through their attributes";
+#else
     ::chmod(settingsPath().c_str(), 0);
     if (::access(settingsPath().c_str(), R_OK) == 0)
         GTEST_SKIP() << "running with root rights";
+#endif
     file.readurlfile();
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].text, kReadError);
@@ -349,8 +357,15 @@ TEST_P(FileExists, FindsOnlyNormalFiles) {
     writeFile(temp.path() / "plain.dat", "x");
     writeFile(temp.path() / ".hidden", "x");
     fs::create_directory(temp.path() / "folder");
-    fs::create_symlink("loop", temp.path() / "loop");
     const auto& c = GetParam();
+#ifdef _WIN32
+    std::error_code noLink;  // Windows lets only some users make symbolic links
+    fs::create_symlink("loop", temp.path() / "loop", noLink);
+    if (noLink && c.relative == "loop")
+        GTEST_SKIP() << "no symbolic link could be made here: " << noLink.message();
+#else
+    fs::create_symlink("loop", temp.path() / "loop");
+#endif
     const std::string path = c.relative.empty() ? "" : (temp.path() / c.relative).string();
     EXPECT_EQ(skv::fileexists(dialogs, path), c.exists);
     if (c.box) {

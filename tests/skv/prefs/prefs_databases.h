@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 inline void execSql(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot create " + file.string());
     }
@@ -111,6 +111,11 @@ class AppFolder {
     }
     void copyJet(const std::string& name, const fs::path& to) const {
         fs::copy_file(jetDir() + "/" + name, to, fs::copy_options::overwrite_existing);
+#ifdef _WIN32
+        // The copy keeps the sample's read-only attribute, and Windows
+        // deletes no read-only file; tests delete their databases.
+        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+#endif
     }
     void copyJetPlaces() const {
         copyJet("places.mdb", placesDb());

@@ -77,7 +77,9 @@ TEST_F(UserPrefs, LoadsEveryFieldFromItsOwnColumn) {
 
 TEST_F(UserPrefs, ReadsARecordTheProgramMayNotWrite) {
     app.makeUserDb(std::string(prefstest::kAdminRow) + "INSERT INTO up2 VALUES ('ADMIN', 1);");
-    ASSERT_EQ(chmod(app.userDb().c_str(), 0444), 0);
+    std::filesystem::permissions(app.userDb(), std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
     EXPECT_EQ(load(), PrefsResult::Loaded);
     EXPECT_EQ(ctx.userprefs.skvrun, 1);
 }
@@ -87,7 +89,7 @@ TEST_F(UserPrefs, ReadsARecordTheProgramMayNotWrite) {
 TEST_F(UserPrefs, LoadsWhileTheMainApplicationHasTheDatabaseOpen) {
     app.makeUserDb(std::string(prefstest::kAdminRow) + "INSERT INTO up2 VALUES ('ADMIN', -1);");
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(app.userDb().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(app.userDb().string().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE up2 SET skvrun = 0 WHERE userid = 'ADMIN';",
                      nullptr, nullptr, nullptr),

@@ -21,7 +21,11 @@ class CalendarClock : public skv::Clock {
     skv::LocalDateTime now() const override {
         const std::time_t secs = static_cast<std::time_t>(epochMs / 1000);
         std::tm tm{};
+#ifdef _WIN32
+        gmtime_s(&tm, &secs);
+#else
         gmtime_r(&secs, &tm);
+#endif
         return {tm.tm_year + 1900,
                 tm.tm_mon + 1,
                 tm.tm_mday,
@@ -30,7 +34,9 @@ class CalendarClock : public skv::Clock {
                 tm.tm_sec,
                 static_cast<int>(epochMs % 1000)};
     }
-    std::uint32_t tickCount() const override { return ticks; }
+    std::uint32_t tickCount() const override {
+        return ticks;
+    }
     void advance(int ms) {
         epochMs += ms;
         if (!ticksFrozen)

@@ -1,0 +1,18 @@
+#pragma once
+// The time-zone settings of the system, read with
+// GetDynamicTimeZoneInformation: the state (daylight while daylight-saving
+// time is in effect, else standard), the standard bias (the zone's bias plus
+// its standard bias) and the daylight bias relative to it, in minutes. A
+// zone without daylight-saving time reports standard with a daylight bias
+// of 0, as the Linux adapter does; the system's "invalid" answer is passed on.
+
+#include "skv/suntime/gettimezone.h"
+
+namespace skv {
+
+class WindowsTimeZone : public TimeZoneSource {
+  public:
+    ZoneReport read() override;
+};
+
+}  // namespace skv
