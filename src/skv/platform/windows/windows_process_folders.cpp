@@ -14,11 +14,10 @@ std::string WindowsProcessFolders::systemTempPath() {
     return utf8FromWide(std::wstring_view(buffer, n));
 }
 
-bool WindowsProcessFolders::setCurrentFolder(const std::string& path, std::string& why) {
+rt::Outcome WindowsProcessFolders::setCurrentFolder(const std::string& path) {
     if (::SetCurrentDirectoryW(wideFromUtf8(path).c_str()))
-        return true;
-    why = windowsErrorText(::GetLastError());
-    return false;
+        return rt::Outcome::success();
+    return rt::Outcome::failure(windowsErrorText(::GetLastError()));
 }
 
 bool WindowsProcessFolders::isWritableFolder(const std::string& path) {

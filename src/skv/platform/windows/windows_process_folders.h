@@ -11,7 +11,7 @@ class WindowsProcessFolders : public ProcessFolders {
   public:
     // GetTempPathW's folder with its trailing backslash, as UTF-8.
     std::string systemTempPath() override;
-    bool setCurrentFolder(const std::string& path, std::string& why) override;
+    rt::Outcome setCurrentFolder(const std::string& path) override;
     // True when a file can be made in the folder (made and gone at once):
     // its access rules, not its attributes, decide.
     bool isWritableFolder(const std::string& path) override;

@@ -42,11 +42,12 @@ TEST(WindowsProcessFolders, CurrentFolderChangesOrSaysWhyNot) {
     const std::filesystem::path before = std::filesystem::current_path();
 
     skv::WindowsProcessFolders folders;
-    std::string why;
-    EXPECT_TRUE(folders.setCurrentFolder(skv::utf8FromPath(folder), why)) << why;
+    const rt::Outcome entered = folders.setCurrentFolder(skv::utf8FromPath(folder));
+    EXPECT_TRUE(entered.ok()) << entered.why();
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder));
-    EXPECT_FALSE(folders.setCurrentFolder(skv::utf8FromPath(dir.path() / "missing"), why));
-    EXPECT_FALSE(why.empty());
+    const rt::Outcome missing = folders.setCurrentFolder(skv::utf8FromPath(dir.path() / "missing"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.why().empty());
     std::filesystem::current_path(before);
 }
 
