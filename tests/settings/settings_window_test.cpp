@@ -609,7 +609,9 @@ std::string previewOf(SettingsFixture& f, const std::string& path) {
 }
 
 TEST_F(SettingsFixture, PreviewTellsSizeAgeAndStalenessOrWhyNothingIsShown) {
-    const std::string fresh = previewOf(*this, "/picture/aged/720");
+    // 12.5 minutes old: the window reads its clock before the fetch, so a
+    // slow machine may see up to half a minute less or more.
+    const std::string fresh = previewOf(*this, "/picture/aged/750");
     EXPECT_EQ(fresh.substr(0, fresh.find('\n')), "4 x 3 pixels, taken 12 minutes ago");
     EXPECT_FALSE(child<QLabel>("previewImage")->pixmap().isNull());
 
