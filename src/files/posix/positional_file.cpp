@@ -66,21 +66,6 @@ std::optional<std::uint64_t> PositionalFile::size(std::error_code& error) const 
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-ReadAtResult PositionalFile::readAt(std::uint64_t offset, void* buffer, std::size_t n,
-                                    std::error_code& error) const {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        const auto got = readSomeAt(offset + done, bytes + done, n - done, error);
-        if (!got)
-            return ReadAtResult::Failed;
-        if (*got == 0)
-            return ReadAtResult::EndOfFile;
-        done += *got;
-    }
-    return ReadAtResult::Complete;
-}
-
 std::optional<std::size_t> PositionalFile::readSomeAt(std::uint64_t offset, void* buffer,
                                                       std::size_t n, std::error_code& error) const {
     for (;;) {
