@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/outcome.h"
+
 namespace skv {
 
 class Autostart {
@@ -16,9 +18,8 @@ class Autostart {
     virtual bool isOn() const = 0;
     // True when nothing needs writing for `on`.
     virtual bool isCurrent(bool on) const = 0;
-    // Makes skv start at login (on) or not; the empty text or a sentence
-    // why not.
-    virtual std::string set(bool on) = 0;
+    // Makes skv start at login (on) or not; a failure says why not.
+    virtual rt::Outcome set(bool on) = 0;
 };
 
 // The system's autostart of the skv program at skvProgram, kept at `place`

@@ -667,9 +667,9 @@ bool SettingsWindow::apply() {
     const std::unique_ptr<Autostart> autostart =
         makeAutostart(places_.autostartPath, places_.skvProgram);
     if (!autostart->isCurrent(run)) {
-        const std::string problem = autostart->set(run);
-        if (!problem.empty()) {
-            notes += problem + " ";
+        const rt::Outcome written = autostart->set(run);
+        if (!written.ok()) {
+            notes += written.why() + " ";
             failed = true;
         }
     }

@@ -246,19 +246,19 @@ TEST(PreferenceStoreJet, AWeatherApplicationDatabaseIsReadButNeverWritten) {
 TEST(AutostartEntry, OnStartsThisSkvAndOffHidesEveryEntryOfThatName) {
     skvtest::TempDir dir;
     const std::string path = dir.str() + "/config/autostart/skyvane.desktop";
-    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true), "");
+    EXPECT_TRUE(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true).ok());
     const std::string on = readFile(path);
     EXPECT_NE(on.find("Exec=\"/opt/sky vane/skv\"\n"), std::string::npos) << on;
     EXPECT_EQ(on.find("Hidden"), std::string::npos);
     EXPECT_TRUE(skv::autostartEntryOn(path));
 
-    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", false), "");
+    EXPECT_TRUE(skv::writeAutostartEntry(path, "/opt/skv", false).ok());
     EXPECT_NE(readFile(path).find("\nHidden=true\n"), std::string::npos);
     EXPECT_FALSE(skv::autostartEntryOn(path));
 
     // Only an entry that starts skv names the program to look for.
     EXPECT_EQ(readFile(path).find("TryExec"), std::string::npos);
-    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true), "");
+    EXPECT_TRUE(skv::writeAutostartEntry(path, "/opt/sky vane/skv", true).ok());
     EXPECT_NE(readFile(path).find("\nTryExec=/opt/sky vane/skv\n"), std::string::npos);
     EXPECT_NE(skv::autostartEntryText("/a\\b\nc", true).find("\nTryExec=/a\\\\b\\nc\n"),
               std::string::npos);
@@ -284,7 +284,7 @@ TEST(AutostartEntry, AnEntryWithoutTryExecIsNotCurrent) {
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_TRUE(skv::autostartEntryOn(path));
     EXPECT_FALSE(skv::autostartEntryCurrent(path, "/opt/skv", true));
-    EXPECT_EQ(skv::writeAutostartEntry(path, "/opt/skv", true), "");
+    EXPECT_TRUE(skv::writeAutostartEntry(path, "/opt/skv", true).ok());
     EXPECT_TRUE(skv::autostartEntryCurrent(path, "/opt/skv", true));
     EXPECT_FALSE(skv::autostartEntryCurrent(path, "/other/skv", true));
     ::unsetenv("XDG_CONFIG_DIRS");
@@ -300,13 +300,13 @@ TEST(AutostartEntry, ThePortTurnsRunAtLoginOnAndOff) {
     EXPECT_TRUE(autostart->isCurrent(false)) << "nothing to hide";
     EXPECT_FALSE(autostart->isCurrent(true));
     for (const bool on : {true, false, true}) {
-        EXPECT_EQ(autostart->set(on), "");
+        EXPECT_TRUE(autostart->set(on).ok());
         EXPECT_EQ(autostart->isOn(), on);
         EXPECT_TRUE(autostart->isCurrent(on));
         EXPECT_FALSE(autostart->isCurrent(!on));
         EXPECT_EQ(readFile(path), skv::autostartEntryText("/opt/skv", on));
     }
-    EXPECT_NE(skv::makeAutostart("", "/opt/skv")->set(true), "") << "no place for an entry";
+    EXPECT_FALSE(skv::makeAutostart("", "/opt/skv")->set(true).ok()) << "no place for an entry";
     ::unsetenv("XDG_CONFIG_DIRS");
 }
 

@@ -118,22 +118,25 @@ bool autostartEntryOn(const std::string& path) {
     return false;
 }
 
-std::string writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on) {
+rt::Outcome writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on) {
     if (path.empty())
-        return "The autostart entry cannot be written: neither XDG_CONFIG_HOME nor HOME names a "
-               "folder.";
+        return rt::Outcome::failure(
+            "The autostart entry cannot be written: neither XDG_CONFIG_HOME nor HOME names a "
+            "folder.");
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string parent = folder.substr(0, folder.rfind('/'));
     ::mkdir(parent.c_str(), 0700);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "The autostart folder " + folder + " cannot be made: " + std::strerror(errno) + ".";
+        return rt::Outcome::failure("The autostart folder " + folder +
+                                    " cannot be made: " + std::strerror(errno) + ".");
     try {
         files::replaceFileAtomically(path, autostartEntryText(skvProgram, on),
                                      files::FilePermission::ReadableByOthers);
     } catch (const rt::RuntimeError& e) {
-        return "The autostart entry " + path + " cannot be written: " + e.description();
+        return rt::Outcome::failure("The autostart entry " + path +
+                                    " cannot be written: " + e.description());
     }
-    return {};
+    return rt::Outcome::success();
 }
 
 std::unique_ptr<Autostart> makeAutostart(const std::string& place, const std::string& skvProgram) {

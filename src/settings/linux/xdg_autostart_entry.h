@@ -28,8 +28,8 @@ bool autostartEntryOn(const std::string& path);
 // written for `on`, or there is none and the system-wide entries agree.
 bool autostartEntryCurrent(const std::string& path, const std::string& skvProgram, bool on);
 
-// Writes the entry (creating the folder); the empty text or a sentence why not.
-std::string writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on);
+// Writes the entry (creating the folder); a failure says why not.
+rt::Outcome writeAutostartEntry(const std::string& path, const std::string& skvProgram, bool on);
 
 // The autostart port over the entry at `path` for the program skvProgram.
 class XdgAutostartEntry : public Autostart {
@@ -39,7 +39,7 @@ class XdgAutostartEntry : public Autostart {
 
     bool isOn() const override { return autostartEntryOn(path_); }
     bool isCurrent(bool on) const override { return autostartEntryCurrent(path_, skvProgram_, on); }
-    std::string set(bool on) override { return writeAutostartEntry(path_, skvProgram_, on); }
+    rt::Outcome set(bool on) override { return writeAutostartEntry(path_, skvProgram_, on); }
 
   private:
     std::string path_;
