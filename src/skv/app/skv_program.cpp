@@ -13,11 +13,6 @@ namespace skv {
 
 namespace {
 
-// Every sentence of the program object for the user goes out here.
-void tellUser(const std::string& sentence) {
-    rt::report(sentence);
-}
-
 bool fileIsThere(const std::string& path) {
     std::error_code failed;
     return std::filesystem::exists(path, failed);
@@ -67,7 +62,7 @@ SkvProgram::StartOutcome SkvProgram::start() {
         return StartOutcome::Ended;
     }
     if (!ports_.session.trayHostPresent())
-        tellUser("skv: no system tray is running yet; the icon appears when one starts");
+        rt::report("skv: no system tray is running yet; the icon appears when one starts");
     // Without a private working folder there is nothing to tell a first start by.
     const std::string workingFolder = ports_.folders.systemTempPath();
     const bool settingsFileExisted =
@@ -84,26 +79,26 @@ bool SkvProgram::takeInstanceLock() {
     const LockReport lock = ports_.lock.take();
     switch (lock.outcome) {
         case LockOutcome::NoPlace:
-            tellUser(
+            rt::report(
                 "skv: without a private folder for it there is no single-instance lock; "
                 "a second Skyvane of this user would not be noticed");
             return true;
         case LockOutcome::Held:
             if (!lock.why.empty()) {
-                tellUser("skv: the lock file does not name this process (" + lock.why +
-                         "); other programs cannot reach it");
+                rt::report("skv: the lock file does not name this process (" + lock.why +
+                           "); other programs cannot reach it");
             }
             return true;
         case LockOutcome::HeldByOther: {
             std::string sentence = "skv: Skyvane is already running for this user";
             if (lock.holder > 0)
                 sentence += " (process " + std::to_string(lock.holder) + ")";
-            tellUser(sentence + "; this second start ends without changing anything.");
+            rt::report(sentence + "; this second start ends without changing anything.");
             return false;
         }
         case LockOutcome::Unavailable:
-            tellUser("skv: cannot take the single-instance lock (" + lock.why +
-                     "); a second Skyvane of this user would not be noticed");
+            rt::report("skv: cannot take the single-instance lock (" + lock.why +
+                       "); a second Skyvane of this user would not be noticed");
             return true;
     }
     return true;
@@ -111,7 +106,7 @@ bool SkvProgram::takeInstanceLock() {
 
 void SkvProgram::findAppPath() {
     AppFolderReport choice = ports_.appFolder.choose();
-    for (const std::string& problem : choice.problems) tellUser("skv: " + problem);
+    for (const std::string& problem : choice.problems) rt::report("skv: " + problem);
     ctx_.appPath = choice.appPath;
     perUserFolder_ = choice.perUser;
 }
@@ -125,7 +120,7 @@ void SkvProgram::greetFirstStart(bool settingsFileExisted) {
     ports_.notifier.notify("Skyvane", text, [this] {
         const LaunchReport launch = ports_.session.startSettings();
         if (!launch.started)
-            tellUser("skv: Skyvane Settings (" + launch.program + ") cannot be started.");
+            rt::report("skv: Skyvane Settings (" + launch.program + ") cannot be started.");
     });
 }
 
