@@ -46,9 +46,27 @@ temp_folder_others_can_reach() {
   echo "$temp"
 }
 
+# e2e_any_alive <pid>...: true while one of them runs (a zombie does not count).
+e2e_any_alive() {
+  local pid state
+  for pid in "$@"; do
+    state=$(ps -o stat= -p "$pid" 2>/dev/null) || continue
+    [[ $state == Z* ]] || return 0
+  done
+  return 1
+}
+
 e2e_cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A program that ignores the end signal gets 5 s, then is killed, so the
+  # test never waits on its teardown.
+  local tries
+  for tries in $(seq 50); do
+    e2e_any_alive "${pids[@]}" || break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "${KEEP_E2E_WORK:-0}" = 1 ]; then echo "work folder kept: $work"; else rm -rf "$work"; fi
 }
