@@ -67,7 +67,8 @@ sockaddr_in v4(const char* address) {
 
 bool refusedConnection(skv::RedirectGuard& guard, const char* address) {
     const sockaddr_in a = v4(address);
-    return guard.connection(reinterpret_cast<const sockaddr*>(&a), sizeof a).has_value();
+    return guard.connection(skv::isThisComputer(reinterpret_cast<const sockaddr*>(&a), sizeof a))
+        .has_value();
 }
 
 TEST(RedirectGuard, FromElsewhereToThisComputerIsRefused) {
