@@ -489,12 +489,11 @@ void WinHttpComponent::runHop(Hop& hop) {
                 refuseRedirect(*refused);
         }
     }
-    if (direct_) {
-        DWORD_PTR self = reinterpret_cast<DWORD_PTR>(this);
-        ::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &self, sizeof self);
-        ::WinHttpSetStatusCallback(request, reinterpret_cast<WINHTTP_STATUS_CALLBACK>(&onStatus),
-                                   WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER, 0);
-    }
+    DWORD_PTR self = reinterpret_cast<DWORD_PTR>(this);
+    ::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &self, sizeof self);
+    ::WinHttpSetStatusCallback(
+        request, reinterpret_cast<WINHTTP_STATUS_CALLBACK>(&onStatus),
+        WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER | WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE, 0);
 
     std::wstring headers = hop.lines->forServer;
     if (hop.sendCredentials) {
@@ -517,6 +516,10 @@ void WinHttpComponent::runHop(Hop& hop) {
             failWith(ERROR_WINHTTP_TIMEOUT, "waiting for the server");
         ::WinHttpSetTimeouts(request, static_cast<int>(bound), static_cast<int>(bound),
                              static_cast<int>(bound), static_cast<int>(bound));
+        DWORD answerBound = bound;
+        ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answerBound,
+                           sizeof answerBound);
+        answerBytes_ = 0;
         if (!::WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                                   headers.empty() ? 0 : static_cast<DWORD>(-1L),
                                   WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
@@ -528,8 +531,14 @@ void WinHttpComponent::runHop(Hop& hop) {
         // nothing of its answer is read.
         if (!refusedRedirect_.empty())
             refuseRedirect(refusedRedirect_);
-        if (!::WinHttpReceiveResponse(request, nullptr))
-            failWith(::GetLastError(), "waiting for the answer");
+        if (!::WinHttpReceiveResponse(request, nullptr)) {
+            const DWORD error = ::GetLastError();
+            // A connection that ended before a single byte of an answer is
+            // no answer that is not HTTP: the server broke it off.
+            if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE && answerBytes_ == 0)
+                failWith(ERROR_WINHTTP_CONNECTION_ERROR, "waiting for the answer");
+            failWith(error, "waiting for the answer");
+        }
 
         hop.headers.clear();
         hop.status = 0;
@@ -581,8 +590,14 @@ void WinHttpComponent::readBody(void* handle, const Hop&) {
         if (bound == 0)
             failWith(ERROR_WINHTTP_TIMEOUT, "reading the body");
         ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &bound, sizeof bound);
+        // Only what has arrived is read: a read of more waits until it
+        // has all of it, and the bounds are looked at between reads.
+        DWORD available = 0;
+        if (!::WinHttpQueryDataAvailable(request, &available))
+            failWith(::GetLastError(), "reading the body");
         DWORD got = 0;
-        if (!::WinHttpReadData(request, buffer.data(), kReadBytes, &got))
+        if (available > 0 &&
+            !::WinHttpReadData(request, buffer.data(), std::min(available, kReadBytes), &got))
             failWith(::GetLastError(), "reading the body");
         if (got == 0)
             return;
@@ -662,12 +677,17 @@ void WinHttpComponent::connectingTo(const std::wstring& address) {
 }
 
 void __stdcall WinHttpComponent::onStatus(void*, std::uintptr_t context, unsigned long status,
-                                          void* information, unsigned long) {
-    if (status != WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER || context == 0 ||
-        information == nullptr)
+                                          void* information, unsigned long length) {
+    if (context == 0 || information == nullptr)
         return;
-    reinterpret_cast<WinHttpComponent*>(context)->connectingTo(
-        static_cast<const wchar_t*>(information));
+    auto* me = reinterpret_cast<WinHttpComponent*>(context);
+    if (status == WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER) {
+        me->connectingTo(static_cast<const wchar_t*>(information));
+    } else if (status == WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED && length >= sizeof(DWORD)) {
+        DWORD bytes = 0;
+        std::memcpy(&bytes, information, sizeof bytes);
+        me->answerBytes_ += bytes;
+    }
 }
 
 void WinHttpComponent::cancelRequest() {

@@ -123,6 +123,8 @@ class WinHttpComponent : public HttpComponent {
     // A connection of this hop goes to the server itself (no proxy between).
     bool direct_ = true;
     std::string refusedRedirect_;
+    // Bytes of the answer WinHTTP has received for the latest request.
+    std::uint64_t answerBytes_ = 0;
     std::exception_ptr failure_;
     std::atomic<bool> abandon_{false};
     std::mutex requestMutex_;

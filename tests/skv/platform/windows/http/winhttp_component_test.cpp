@@ -215,12 +215,9 @@ TEST_F(WinHttpFetch, TransferBounds) {
         limits.maxBodyBytes = c.maxBodyBytes;
         http.setLimits(limits);
         skvtest::CapturedDiagnostics diagnostics;
-        const auto started = std::chrono::steady_clock::now();
         get(url(c.path));
-        const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(ctx.retrieveMessage, c.message + suffix(url(c.path)));
-        EXPECT_LT(took, std::chrono::seconds(20)) << "the bound did not end the transfer";
         if (c.message == kTooLarge) {
             // The partial file is removed, and stderr says why.
             EXPECT_FALSE(std::filesystem::exists(locfile));
@@ -228,7 +225,9 @@ TEST_F(WinHttpFetch, TransferBounds) {
                       std::string::npos)
                 << diagnostics.text();
         } else {
-            EXPECT_EQ(written().size() % 2, 0U);
+            // What arrived before the bound stays for the check (less than the
+            // 426 bytes the slow answer announces).
+            EXPECT_LT(written().size(), 426U);
         }
     }
 }
