@@ -97,8 +97,9 @@ std::string RequestAddress::hostAndPort() const {
 
 RequestAddress parseRequestAddress(std::string_view address) {
     const std::size_t schemeEnd = address.find("://");
-    const std::string scheme =
-        schemeEnd == std::string_view::npos ? "" : rt::lcase(std::string(address.substr(0, schemeEnd)));
+    const std::string scheme = schemeEnd == std::string_view::npos
+                                   ? ""
+                                   : rt::lcase(std::string(address.substr(0, schemeEnd)));
     if (scheme != "http" && scheme != "https")
         rt::raise(kHttpBadScheme, "only http and https addresses can be fetched");
     Pieces pieces;
@@ -120,15 +121,16 @@ RequestAddress parseRequestAddress(std::string_view address) {
     result.port = pieces.port;
     result.portNumber = result.secure ? 443 : 80;
     if (!pieces.port.empty()) {
-        if (pieces.port.size() > 5 || pieces.port.find_first_not_of("0123456789") != std::string::npos)
+        if (pieces.port.size() > 5 ||
+            pieces.port.find_first_not_of("0123456789") != std::string::npos)
             badAddress("the port is not a number");
         const long port = std::stol(pieces.port);
         if (port > 65535)
             badAddress("the port is above 65535");
         result.portNumber = static_cast<std::uint16_t>(port);
     }
-    result.pathAndQuery = pieces.rest.empty() || pieces.rest.front() != '/' ? "/" + pieces.rest
-                                                                            : pieces.rest;
+    result.pathAndQuery =
+        pieces.rest.empty() || pieces.rest.front() != '/' ? "/" + pieces.rest : pieces.rest;
     if (pieces.hasUserInfo) {
         const std::size_t colon = pieces.userInfo.find(':');
         result.user = percentDecoded(pieces.userInfo.substr(0, colon));

@@ -13,12 +13,12 @@
 namespace skv {
 
 struct RequestAddress {
-    bool secure = false;        // https
-    std::string host;           // as written; an IPv6 literal keeps its brackets
-    std::string port;           // as written, empty when the address names none
+    bool secure = false;  // https
+    std::string host;     // as written; an IPv6 literal keeps its brackets
+    std::string port;     // as written, empty when the address names none
     std::uint16_t portNumber = 80;
-    std::string pathAndQuery;   // "/" at least, without the fragment
-    std::string user;           // percent-decoded user and password of the address
+    std::string pathAndQuery;  // "/" at least, without the fragment
+    std::string user;          // percent-decoded user and password of the address
     std::string password;
     bool hasCredentials = false;
 

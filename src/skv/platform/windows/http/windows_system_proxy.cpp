@@ -29,7 +29,8 @@ WindowsSystemProxy findWindowsSystemProxy(void* session, const std::wstring& url
         WINHTTP_AUTOPROXY_OPTIONS options{};
         if (autoDetect) {
             options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
-            options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+            options.dwAutoDetectFlags =
+                WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
         }
         if (!script.empty()) {
             options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;

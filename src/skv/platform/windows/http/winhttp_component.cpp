@@ -120,14 +120,15 @@ HeaderLines splitHeaderLines(const std::string& text) {
 std::string errorText(DWORD error) {
     if (error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST) {
         wchar_t* buffer = nullptr;
-        const DWORD n = ::FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                FORMAT_MESSAGE_IGNORE_INSERTS,
-            ::GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-            nullptr);
+        const DWORD n =
+            ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             ::GetModuleHandleW(L"winhttp.dll"), error, 0,
+                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
         std::wstring text = n > 0 ? std::wstring(buffer, n) : std::wstring();
         ::LocalFree(buffer);
-        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
+        while (!text.empty() &&
+               (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
             text.pop_back();
         if (!text.empty())
             return utf8FromWide(text);
@@ -177,9 +178,9 @@ std::vector<std::string> rawHeaderLines(HINTERNET request) {
     ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
                           WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
     std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (bytes == 0 ||
-        !::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                               text.data(), &bytes, WINHTTP_NO_HEADER_INDEX)) {
+    if (bytes == 0 || !::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                                             WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
+                                             WINHTTP_NO_HEADER_INDEX)) {
         return {};
     }
     text.resize(bytes / sizeof(wchar_t));
@@ -365,7 +366,8 @@ void WinHttpComponent::transfer() {
     }
     // The proxy given is used for every address, local ones included.
     InternetHandle session(::WinHttpOpen(
-        L"Skyvane/1.0", manualProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+        L"Skyvane/1.0",
+        manualProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
         manualProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (session.get() == nullptr)
         failWith(::GetLastError(), "opening a WinHTTP session");
@@ -398,8 +400,9 @@ void WinHttpComponent::transfer() {
             const std::string target = resolveLocation(url, location);
             const std::string scheme = rt::lcase(target.substr(0, target.find("://")));
             if (target.find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
-                rt::raise(kHttpBadScheme, "the server redirected the download to an address that "
-                                          "is neither http nor https");
+                rt::raise(kHttpBadScheme,
+                          "the server redirected the download to an address that "
+                          "is neither http nor https");
             if (auto refused = redirectGuard_.redirect(hostOfAddress(target, false),
                                                        blankControlCharacters(target))) {
                 refuseRedirect(*refused);
@@ -442,11 +445,11 @@ void WinHttpComponent::runHop(Hop& hop) {
     if (hop.connect.get() == nullptr)
         failWith(::GetLastError(), "connecting");
     const std::wstring path = wideFromUtf8(hop.address.pathAndQuery);
-    HINTERNET request = ::WinHttpOpenRequest(
-        hop.connect.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES,
-        (hop.address.secure ? WINHTTP_FLAG_SECURE : 0) | WINHTTP_FLAG_ESCAPE_DISABLE |
-            WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
+    HINTERNET request =
+        ::WinHttpOpenRequest(hop.connect.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                             WINHTTP_DEFAULT_ACCEPT_TYPES,
+                             (hop.address.secure ? WINHTTP_FLAG_SECURE : 0) |
+                                 WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
     if (request == nullptr)
         failWith(::GetLastError(), "opening the request");
     {
@@ -455,7 +458,8 @@ void WinHttpComponent::runHop(Hop& hop) {
         liveRequest_ = request;
     }
     // Updates are minutes apart: every request gets a connection of its own.
-    DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE;
+    DWORD disabled =
+        WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE;
     ::WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
 
     std::string proxyUser = automaticProxyUser_;
@@ -504,8 +508,8 @@ void WinHttpComponent::runHop(Hop& hop) {
             password = hop.address.password;
         }
         if (!user.empty()) {
-            headers += L"Authorization: " + wideFromUtf8("Basic " + base64Encode(user + ":" + password)) +
-                       L"\r\n";
+            headers += L"Authorization: " +
+                       wideFromUtf8("Basic " + base64Encode(user + ":" + password)) + L"\r\n";
         }
     }
 
@@ -520,9 +524,9 @@ void WinHttpComponent::runHop(Hop& hop) {
         ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answerBound,
                            sizeof answerBound);
         answerBytes_ = 0;
-        if (!::WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                  headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                                  WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+        if (!::WinHttpSendRequest(
+                request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
             if (!refusedRedirect_.empty())
                 refuseRedirect(refusedRedirect_);
             failWith(::GetLastError(), "sending the request");
@@ -554,22 +558,25 @@ void WinHttpComponent::runHop(Hop& hop) {
             const std::size_t colon = lines[i].find(':');
             if (colon == std::string::npos)
                 continue;
-            hop.headers.emplace_back(trim(lines[i].substr(0, colon)), trim(lines[i].substr(colon + 1)));
+            hop.headers.emplace_back(trim(lines[i].substr(0, colon)),
+                                     trim(lines[i].substr(colon + 1)));
         }
         if (hop.status == 0) {
             DWORD status = 0;
             DWORD size = sizeof status;
-            if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                                      WINHTTP_NO_HEADER_INDEX))
+            if (::WinHttpQueryHeaders(
+                    request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
                 hop.status = static_cast<long>(status);
         }
         // The proxy asks for credentials: they go with the request once more.
-        if (hop.status == 407 && proxyCredentials && !proxyCredentialsGiven && !proxyPassword.empty()) {
+        if (hop.status == 407 && proxyCredentials && !proxyCredentialsGiven &&
+            !proxyPassword.empty()) {
             const std::wstring user = wideFromUtf8(proxyUser);
             const std::wstring password = wideFromUtf8(proxyPassword);
-            if (::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WINHTTP_AUTH_SCHEME_BASIC,
-                                        user.c_str(), password.c_str(), nullptr)) {
+            if (::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY,
+                                        WINHTTP_AUTH_SCHEME_BASIC, user.c_str(), password.c_str(),
+                                        nullptr)) {
                 proxyCredentialsGiven = true;
                 continue;
             }

@@ -10,6 +10,10 @@
 //
 // Redirections are followed here, not by WinHTTP, so that each one passes
 // the rules of redirect_guard.h and the same limit of ten.
+//
+// Through a proxy WinHTTP itself chooses the way: a CONNECT tunnel for an
+// https address, the absolute address in a plain request for an http one,
+// whichever connection type is set (it has no tunnel for plain http).
 
 #include <atomic>
 #include <chrono>
@@ -46,7 +50,8 @@ class WinHttpComponent : public HttpComponent {
     // WinHTTP is set up for each transfer; the switch needs nothing more.
     void setConfigured(bool) override {}
     void setUrl(const std::string& url) override { url_ = url; }
-    void setProxyConnectionType(std::int32_t type) override { connectionType_ = type; }
+    // WinHTTP chooses the connection type itself (see above).
+    void setProxyConnectionType(std::int32_t) override {}
     void setAutomaticProxy(bool on) override { automaticProxy_ = on; }
     void setProxyHost(const std::string& host) override { proxyHost_ = host; }
     void setAutomaticProxyCredentials(const std::string& user,
@@ -98,7 +103,6 @@ class WinHttpComponent : public HttpComponent {
     HttpEvents* events_ = nullptr;
 
     std::string url_;
-    std::int32_t connectionType_ = 0;
     bool automaticProxy_ = false;
     std::string proxyHost_;
     std::int32_t proxyPort_ = 0;

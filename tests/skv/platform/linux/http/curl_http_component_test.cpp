@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "local_servers.h"
-#include "skv/platform/common/http/server_answer_cases.h"
 #include "skv/core/message_log.h"
+#include "skv/platform/common/http/server_answer_cases.h"
 #include "skv/retrieval/httpget.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

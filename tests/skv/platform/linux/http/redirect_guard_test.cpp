@@ -17,8 +17,8 @@
 #include <string>
 
 #include "local_servers.h"
-#include "skv/platform/common/http/host_text_cases.h"
 #include "skv/core/message_log.h"
+#include "skv/platform/common/http/host_text_cases.h"
 #include "skv/platform/linux/http/curl_http_component.h"
 #include "skv/retrieval/httpget.h"
 #include "support/fakes.h"

@@ -18,12 +18,12 @@ TEST(RedirectRules, ConnectionAddressesAsText) {
         const char* address;
         bool here;
     } cases[] = {
-        {"127.0.0.1", true},  {"127.255.0.9", true}, {"0.0.0.0", true},
-        {"::1", true},        {"::", true},          {"::ffff:127.0.0.1", true},
-        {"192.0.2.2", false}, {"fd00::2", false},    {"fe80::1%3", false},
-        {"not an address", false},
+        {"127.0.0.1", true},  {"127.255.0.9", true},      {"0.0.0.0", true},    {"::1", true},
+        {"::", true},         {"::ffff:127.0.0.1", true}, {"192.0.2.2", false}, {"fd00::2", false},
+        {"fe80::1%3", false}, {"not an address", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(skv::isThisComputerAddress(c.address), c.here) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(skv::isThisComputerAddress(c.address), c.here) << c.address;
 }
 
 TEST(RedirectRules, FromElsewhereToThisComputerIsRefused) {

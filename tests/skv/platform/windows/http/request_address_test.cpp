@@ -91,7 +91,8 @@ TEST(RequestAddress, LocationsReadAgainstTheirAddress) {
         {"?y=2", "http://a.example:81/dir/page.gif?y=2"},
         {"ftp://files.example/f", "ftp://files.example/f"},
     };
-    for (const auto& c : cases) EXPECT_EQ(skv::resolveLocation(base, c.location), c.target) << c.location;
+    for (const auto& c : cases)
+        EXPECT_EQ(skv::resolveLocation(base, c.location), c.target) << c.location;
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ std::string percentEncoded(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     for (const unsigned char c : text) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool plain =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         encoded += plain ? std::string(1, static_cast<char>(c))
                          : std::string{'%', kHex[c >> 4], kHex[c & 15]};
     }
@@ -215,6 +216,7 @@ TEST_F(WinHttpFetch, TransferBounds) {
         limits.maxBodyBytes = c.maxBodyBytes;
         http.setLimits(limits);
         skvtest::CapturedDiagnostics diagnostics;
+        const int pumpedBefore = pump.processed;
         get(url(c.path));
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(ctx.retrieveMessage, c.message + suffix(url(c.path)));
@@ -228,6 +230,8 @@ TEST_F(WinHttpFetch, TransferBounds) {
             // What arrived before the bound stays for the check (less than the
             // 426 bytes the slow answer announces).
             EXPECT_LT(written().size(), 426U);
+            // The wait kept the window thread's messages flowing.
+            EXPECT_GT(pump.processed - pumpedBefore, 5);
         }
     }
 }
@@ -237,15 +241,16 @@ TEST_F(WinHttpFetch, RedirectionFromElsewhereToThisComputerIsRefused) {
     if (other.empty())
         GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
     const std::string remote = "http://" + other + ":" + env("SKYVANE_TEST_OTHER_PORT");
-    for (const std::string& target : {"http://127.0.0.1:" + port + "/ok",
-                                      "http://0.0.0.0:" + port + "/ok",
-                                      "http://localhost:" + port + "/ok"}) {
+    for (const std::string& target :
+         {"http://127.0.0.1:" + port + "/ok", "http://0.0.0.0:" + port + "/ok",
+          "http://localhost:" + port + "/ok"}) {
         SCOPED_TRACE(target);
         skvtest::CapturedDiagnostics diagnostics;
         get(remote + "/redirect-to-url/" + percentEncoded(target));
         EXPECT_EQ(status(), "HTTPERROR");
-        EXPECT_NE(ctx.retrieveMessage.find("redirected the download to an address of this computer"),
-                  std::string::npos)
+        EXPECT_NE(
+            ctx.retrieveMessage.find("redirected the download to an address of this computer"),
+            std::string::npos)
             << ctx.retrieveMessage;
         EXPECT_NE(diagnostics.text().find(
                       target + ", an address of this computer; the redirection was refused"),
@@ -309,7 +314,8 @@ TEST_F(WinHttpFetch, TunnelModeOpensASecureAddressWithConnect) {
     // counts is the way there.
     EXPECT_NE(status(), "OK");
     std::ifstream in(env("SKYVANE_TEST_PROXY_LOG"), std::ios::binary);
-    const std::string proxyLog{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string proxyLog{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
     EXPECT_NE(proxyLog.find("CONNECT 127.0.0.1:" + port), std::string::npos) << proxyLog;
 }
 
