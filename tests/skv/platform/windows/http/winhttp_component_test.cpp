@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "skv/core/message_log.h"
 #include "skv/platform/common/http/server_answer_cases.h"
@@ -324,6 +326,65 @@ TEST_F(WinHttpFetch, AutomaticModeWithoutAnyProxyConfiguredGoesDirect) {
     get(url("/headers"));
     ASSERT_EQ(status(), "OK") << ctx.retrieveMessage;
     EXPECT_EQ(written().find("Via:"), std::string::npos) << written();
+}
+
+// The window thread's message loop: once the body has begun to arrive, the
+// user opens a dialog, whose own loop keeps the thread until the whole body
+// is on disk (or a bound passes).
+class DialogPump : public skv::EventPump {
+  public:
+    std::function<std::uintmax_t()> onDisk;
+    std::uintmax_t closeAt = 0;
+    bool opened = false;
+    bool arrivedWhileOpen = false;
+
+    void processPendingEvents() override { maybeOpen(); }
+    void waitForEvents(int) override { maybeOpen(); }
+
+  private:
+    void maybeOpen() {
+        if (opened || onDisk() == 0)
+            return;
+        opened = true;
+        const auto closes = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < closes) {
+            if (onDisk() >= closeAt) {
+                arrivedWhileOpen = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+};
+
+TEST(WinHttpUnderADialog, TheDownloadGoesOnWhileTheDialogIsOpen) {
+    const std::string port = env("SKYVANE_TEST_HTTP_PORT");
+    ASSERT_FALSE(port.empty()) << "run through with_http_peers.py: no test server port";
+    skvtest::TempDir dir;
+    skv::SkvContext ctx;
+    ctx.appPath = dir.str();
+    std::filesystem::create_directory(dir.path() / "temp");
+    const std::string locfile = (dir.path() / "temp.gif").string();
+    // 1 MiB, served 16 KiB every 40 ms: about 2.6 s.
+    const std::uintmax_t bodyBytes = 1024 * 1024;
+    DialogPump pump;
+    pump.closeAt = bodyBytes;
+    pump.onDisk = [&locfile] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(locfile, ec);
+        return ec ? 0 : size;
+    };
+    skvtest::FakeClock clock;
+    skvtest::ScriptedDialogs dialogs;
+    skv::MessageLog log{ctx, clock, {}};
+    skv::WinHttpComponent http{pump};
+    skv::HttpGet fetch{ctx, skv::HttpGetPorts{http, dialogs, pump, clock, log, nullptr, nullptr}};
+    fetch.httpget("http://127.0.0.1:" + port + "/paced/" + std::to_string(bodyBytes), locfile);
+
+    EXPECT_TRUE(pump.opened) << "the dialog never opened";
+    EXPECT_TRUE(pump.arrivedWhileOpen) << "the body stopped arriving while the dialog was open";
+    EXPECT_EQ(skv::retrieveStatusWord(ctx.retrieveStatus), "OK") << ctx.retrieveMessage;
+    EXPECT_EQ(pump.onDisk(), bodyBytes);
 }
 
 }  // namespace
