@@ -430,7 +430,7 @@ void WinHttpComponent::transfer() {
         transferEvents_.start();
         if (!success)
             throw statusFailure(hop.status, hop.reason);
-        readBody(hop.request, hop);
+        readBody(hop.request);
         if (announced >= 0 && bodyBytes_ < announced) {
             rt::raise(kHttpInterrupted, "the connection ended after " + std::to_string(bodyBytes_) +
                                             " of " + std::to_string(announced) + " bytes");
@@ -585,7 +585,7 @@ void WinHttpComponent::runHop(Hop& hop) {
     }
 }
 
-void WinHttpComponent::readBody(void* handle, const Hop&) {
+void WinHttpComponent::readBody(void* handle) {
     HINTERNET request = static_cast<HINTERNET>(handle);
     std::vector<char> buffer(kReadBytes);
     for (;;) {

@@ -81,7 +81,7 @@ class WinHttpComponent : public HttpComponent {
     // The worker's part: every request of the transfer, redirections included.
     void transfer();
     void runHop(Hop& hop);
-    void readBody(void* request, const Hop& hop);
+    void readBody(void* request);
     // Runs the transfer on a worker while this thread handles its events.
     void runTransfer();
     void pumpEvents(bool force);
