@@ -8,7 +8,9 @@ namespace skv {
 
 DeadlineStream* DeadlineStream::open(const std::wstring& path, Clock::time_point deadline,
                                      std::string& why) {
-    files::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    files::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         why = "cannot read " + utf8FromWide(path) + ": " + windowsErrorText(::GetLastError());
@@ -53,6 +55,8 @@ ULONG DeadlineStream::Release() {
 HRESULT DeadlineStream::Read(void* data, ULONG size, ULONG* read) {
     if (read != nullptr)
         *read = 0;
+    if (!file_.valid())
+        return E_UNEXPECTED;
     if (Clock::now() >= deadline_) {
         ranOutOfTime_ = true;
         return E_ABORT;

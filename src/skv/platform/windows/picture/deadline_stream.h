@@ -2,7 +2,8 @@
 // The downloaded picture as the Windows Imaging Component reads it: a
 // read-only COM stream over the file that stops giving bytes once the decode
 // has run out of time, so a picture made to keep the decoder busy ends
-// instead of holding the update.
+// instead of holding the update. Others may read, replace or remove the
+// file meanwhile, as they may on Linux.
 
 #include <objidl.h>
 
@@ -25,6 +26,9 @@ class DeadlineStream : public IStream {
 
     // The deadline passed while the decoder was reading.
     bool ranOutOfTime() const { return ranOutOfTime_; }
+    // Closes the file once the decode is over: a decoder that keeps a
+    // reference to the stream (Wine's keeps one) then holds no file open.
+    void close() { file_.reset(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

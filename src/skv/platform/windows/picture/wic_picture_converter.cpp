@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "files/atomic_replace.h"
 #include "runtime/runtime_error.h"
@@ -85,7 +86,7 @@ std::uint32_t metadataNumber(IWICMetadataQueryReader* reader, const wchar_t* nam
 
 // Where a GIF's first frame lies on its logical screen, and the screen's
 // size: the picture is the screen (at least as large as the frame), the rest
-// left black, as the frame shows on its own.
+// left black.
 struct Placement {
     std::uint32_t left = 0;
     std::uint32_t top = 0;
@@ -135,6 +136,11 @@ Decoded decodeFile(const std::string& path, const PictureHeader& header,
     if (input == nullptr)
         return fail(why);
     stream.Attach(input);
+    // Declared after the stream, so it runs once the decoder has gone.
+    const struct CloseAtEnd {
+        DeadlineStream* input;
+        ~CloseAtEnd() { input->close(); }
+    } closeAtEnd{input};
 
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
@@ -150,7 +156,9 @@ Decoded decodeFile(const std::string& path, const PictureHeader& header,
     if (SUCCEEDED(hr))
         hr = factory->CreateFormatConverter(&converter);
     if (SUCCEEDED(hr)) {
-        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
+        // Every decoder's pixels convert to this one (not all straight to
+        // 24 bits); rows are packed to the bitmap's three bytes one by one.
+        hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom);
     }
@@ -173,25 +181,27 @@ Decoded decodeFile(const std::string& path, const PictureHeader& header,
     if (result.picture.empty())
         return fail("cannot decode " + path + ": not enough memory for the picture");
     BitmapImage& picture = result.picture;
-    const std::size_t frameBytes = static_cast<std::size_t>(frameWidth) * 3;
+    std::vector<unsigned char> line(static_cast<std::size_t>(frameWidth) * 4);
     for (std::uint32_t y = 0; y < place.height; ++y) {
         unsigned char* row = picture.row(y);
-        const bool framed = y >= place.top && y - place.top < frameHeight;
-        if (!framed || place.width != frameWidth) {
-            std::memset(row, 0, picture.stride());
-        } else {
-            std::memset(row + frameBytes, 0, picture.stride() - frameBytes);
-        }
-        if (!framed)
+        std::memset(row, 0, picture.stride());
+        if (y < place.top || y - place.top >= frameHeight)
             continue;
-        const WICRect line{0, static_cast<INT>(y - place.top), static_cast<INT>(frameWidth), 1};
-        hr = converter->CopyPixels(&line, static_cast<UINT>(frameBytes),
-                                   static_cast<UINT>(frameBytes),
-                                   row + static_cast<std::size_t>(place.left) * 3);
+        const WICRect rect{0, static_cast<INT>(y - place.top), static_cast<INT>(frameWidth), 1};
+        hr = converter->CopyPixels(&rect, static_cast<UINT>(line.size()),
+                                   static_cast<UINT>(line.size()), line.data());
         if (late())
             return fail(decodeTookTooLong(path, time));
         if (FAILED(hr))
             return fail("cannot decode " + path + ": " + imagingFailure(hr));
+        // Blue, green, red of each pixel; its alpha is left out, as the
+        // 24-bit bitmap has none.
+        unsigned char* out = row + static_cast<std::size_t>(place.left) * 3;
+        for (std::size_t x = 0; x < frameWidth; ++x) {
+            out[3 * x] = line[4 * x];
+            out[3 * x + 1] = line[4 * x + 1];
+            out[3 * x + 2] = line[4 * x + 2];
+        }
     }
     return result;
 }

@@ -75,7 +75,8 @@ inline std::string plainGif(int width, int height, bool restorePrevious) {
     gif += std::string("\x00\x00\x00\xFF\x00\x00", 6);  // black, red
     gif += std::string("\x21\xF9\x04", 3) + static_cast<char>(restorePrevious ? 3 << 2 : 0) +
            std::string(4, '\0');
-    gif += "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string(1, '\0');
+    gif += '\x2C';  // image descriptor: at 0, 0, the whole screen, no palette
+    gif += le16(0) + le16(0) + le16(width) + le16(height) + std::string(1, '\0');
     gif += '\x08';  // LZW minimum code size: 9-bit codes
     std::string data;
     std::uint32_t bits = 0;

@@ -20,7 +20,7 @@ TEST_P(WicHostileUpdate, OnlyACompletePictureWithinTheLimitBecomesTheWallpaper) 
 
 std::vector<DownloadCase> downloadCases() {
     skv::ComScope com;
-    WicPictureMaker maker;
+    WicPictureMaker maker(/*noisy=*/true);
     return hostileDownloads(maker);
 }
 

@@ -159,7 +159,9 @@ TEST_F(WicPictures, NewBitmapReplacesTheFileSoALinkKeepsThePreviousPicture) {
 }
 
 // The generator's one-colour pictures whose decoders would hold more than
-// the picture: each decodes to its colour everywhere.
+// the picture: each decodes to its colour everywhere. (Its RLE8 bitmap,
+// whose run data covers no pixel, is left out: Wine's decoder leaves the
+// pixels that run data skips unset.)
 struct GeneratedCase {
     const char* file;
     std::uint32_t colour;
@@ -168,7 +170,7 @@ struct GeneratedCase {
 TEST_F(WicPictures, CostlyFormatsDecodeToTheirColour) {
     const GeneratedCase cases[] = {
         {"gif.gif", 0xFF0000},       {"gif-restore.gif", 0xFF0000}, {"png16.png", 0xC81E64},
-        {"palette.png", 0x1E8C50},   {"grey.png", 0x7F7F7F},        {"rle8.bmp", 0x3060A0},
+        {"palette.png", 0x1E8C50},   {"grey.png", 0x7F7F7F},
     };
     for (const GeneratedCase& c : cases) {
         SCOPED_TRACE(c.file);

@@ -18,17 +18,24 @@
 namespace skvtest {
 
 // 0xRRGGBB of the gradient (many colours, so damage and palette reductions
-// show) at x, y.
+// show, and smooth, so a lossy format stays close) at x, y.
 inline std::uint32_t gradientRgb(int x, int y, int w, int h) {
     const auto r = static_cast<std::uint32_t>(x * 255 / w);
     const auto g = static_cast<std::uint32_t>(y * 255 / h);
-    const auto b = static_cast<std::uint32_t>((x * y) % 256);
+    const auto b = static_cast<std::uint32_t>((x + y) * 255 / (w + h));
     return r << 16 | g << 8 | b;
 }
 
-// Encodes the gradient of w x h with the imaging component; COM must be
+// 0xRRGGBB of the hostile cases' gradient, the one the Linux tests write:
+// its blue is noise, so damage shows in every part of a JPEG.
+inline std::uint32_t noisyGradientRgb(int x, int y, int w, int h) {
+    return (gradientRgb(x, y, w, h) & 0xFFFF00) | static_cast<std::uint32_t>((x * y) % 256);
+}
+
+// Encodes a gradient of w x h with the imaging component; COM must be
 // joined on the calling thread.
-inline std::string wicEncodeGradient(const GUID& container, int w, int h, float quality) {
+inline std::string wicEncodeGradient(const GUID& container, int w, int h, float quality,
+                                     std::uint32_t (*colour)(int, int, int, int) = gradientRgb) {
     using Microsoft::WRL::ComPtr;
     ComPtr<IWICImagingFactory> factory;
     ComPtr<IStream> stream;
@@ -39,7 +46,7 @@ inline std::string wicEncodeGradient(const GUID& container, int w, int h, float 
     std::vector<BYTE> pixels(static_cast<std::size_t>(stride) * h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t rgb = gradientRgb(x, y, w, h);
+            const std::uint32_t rgb = colour(x, y, w, h);
             BYTE* p = &pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
             p[0] = static_cast<BYTE>(rgb);
             p[1] = static_cast<BYTE>(rgb >> 8);
@@ -103,21 +110,28 @@ inline std::string generatedPicture(const std::string& name) {
     return bytes;
 }
 
-// The shared cases' pictures, written by the imaging component; the
-// progressive JPEG (which it cannot write) is the generator's.
+// Pictures written by the imaging component; the progressive JPEG (which it
+// cannot write) is the generator's. The shared hostile cases take the noisy
+// gradient, as on Linux.
 class WicPictureMaker : public PictureMaker {
   public:
+    explicit WicPictureMaker(bool noisy = false) : noisy_(noisy) {}
+
     std::string gradient(const char* format, int w, int h, int quality) override {
         const std::string name = format;
         const GUID& container = name == "png"    ? GUID_ContainerFormatPng
                                 : name == "jpeg" ? GUID_ContainerFormatJpeg
                                                  : GUID_ContainerFormatBmp;
-        return wicEncodeGradient(container, w, h, quality < 0 ? -1.0F : quality / 100.0F);
+        return wicEncodeGradient(container, w, h, quality < 0 ? -1.0F : quality / 100.0F,
+                                 noisy_ ? noisyGradientRgb : gradientRgb);
     }
     std::string progressiveJpeg(int w, int h) override {
         EXPECT_TRUE(w == 400 && h == 300) << "the build makes a progressive JPEG of 400 x 300 only";
         return generatedPicture("progressive.jpg");
     }
+
+  private:
+    bool noisy_;
 };
 
 // A 24-bit bitmap file as any reader sees it: its size from the headers and
