@@ -7,6 +7,7 @@
 #define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32
 #endif
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <psapi.h>
 #else
 #include <fstream>

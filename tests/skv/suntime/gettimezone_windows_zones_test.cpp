@@ -37,10 +37,14 @@ constexpr int kStd = skv::kTimeZoneIdStandard;
 constexpr int kDst = skv::kTimeZoneIdDaylight;
 
 const ZoneCase kCases[] = {
-    {"America/New_York", 7, {kDst, 300, -60}, 4},  {"America/New_York", 1, {kStd, 300, -60}, 5},
-    {"Europe/Berlin", 1, {kStd, -60, -60}, -1},    {"Europe/Berlin", 7, {kDst, -60, -60}, -2},
-    {"Asia/Tokyo", 1, {kStd, -540, 0}, -9},        {"UTC", 7, {kStd, 0, 0}, 0},
-    {"America/Phoenix", 7, {kStd, 420, 0}, 7},     {"Australia/Sydney", 1, {kDst, -600, -60}, -11},
+    {"America/New_York", 7, {kDst, 300, -60}, 4},
+    {"America/New_York", 1, {kStd, 300, -60}, 5},
+    {"Europe/Berlin", 1, {kStd, -60, -60}, -1},
+    {"Europe/Berlin", 7, {kDst, -60, -60}, -2},
+    {"Asia/Tokyo", 1, {kStd, -540, 0}, -9},
+    {"UTC", 7, {kStd, 0, 0}, 0},
+    {"America/Phoenix", 7, {kStd, 420, 0}, 7},
+    {"Australia/Sydney", 1, {kDst, -600, -60}, -11},
     {"Australia/Sydney", 7, {kStd, -600, -60}, -10},
 };
 

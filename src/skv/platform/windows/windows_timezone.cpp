@@ -10,8 +10,7 @@ namespace {
 // rules: the local time the rules give lies bias + daylight bias behind UTC.
 bool daylightAt(std::time_t instant, const DYNAMIC_TIME_ZONE_INFORMATION& zone) {
     // Seconds since 1970 in 100 ns steps since 1601.
-    const ULONGLONG ticks =
-        (static_cast<ULONGLONG>(instant) + 11644473600ULL) * 10000000ULL;
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(instant) + 11644473600ULL) * 10000000ULL;
     FILETIME file{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME utc{};
     SYSTEMTIME local{};

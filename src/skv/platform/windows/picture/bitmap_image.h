@@ -39,9 +39,7 @@ class BitmapImage {
     std::uint32_t rgb(std::uint32_t x, std::uint32_t y) const;
 
     // The whole bitmap file.
-    std::string_view file() const {
-        return {reinterpret_cast<const char*>(bytes_.get()), size_};
-    }
+    std::string_view file() const { return {reinterpret_cast<const char*>(bytes_.get()), size_}; }
 
   private:
     std::unique_ptr<unsigned char[]> bytes_;

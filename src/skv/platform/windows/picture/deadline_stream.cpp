@@ -10,8 +10,7 @@ DeadlineStream* DeadlineStream::open(const std::wstring& path, Clock::time_point
                                      std::string& why) {
     files::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         why = "cannot read " + utf8FromWide(path) + ": " + windowsErrorText(::GetLastError());
         return nullptr;
@@ -21,8 +20,7 @@ DeadlineStream* DeadlineStream::open(const std::wstring& path, Clock::time_point
         why = "cannot read " + utf8FromWide(path) + ": not a file";
         return nullptr;
     }
-    return new DeadlineStream(std::move(file), static_cast<std::uint64_t>(size.QuadPart),
-                              deadline);
+    return new DeadlineStream(std::move(file), static_cast<std::uint64_t>(size.QuadPart), deadline);
 }
 
 DeadlineStream::DeadlineStream(files::UniqueHandle file, std::uint64_t size,

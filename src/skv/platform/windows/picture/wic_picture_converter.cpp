@@ -250,10 +250,9 @@ rt::Outcome WicPictureConverter::load(const std::string& path) {
         return admitted;
 
     const auto deadline = DeadlineStream::Clock::now() + decodeTime_;
-    Decoded decoded = runOffThread(
-        pump_, [&path, &header, deadline, time = decodeTime_] {
-            return decodeFile(path, header, deadline, time);
-        });
+    Decoded decoded = runOffThread(pump_, [&path, &header, deadline, time = decodeTime_] {
+        return decodeFile(path, header, deadline, time);
+    });
     if (decoded.outcome.ok())
         picture_ = std::move(decoded.picture);
     return decoded.outcome;

@@ -157,16 +157,16 @@ inline void PrintTo(const DownloadCase& c, std::ostream* os) {
 inline std::vector<DownloadCase> hostileDownloads(PictureMaker& maker) {
     const std::string jpeg = maker.gradient("jpeg", 400, 300, 90);
     return {
-        {"PngBomb22000", "http://h/sat.png", pngDeclaring(maker.gradient("png", 16, 16), 22000, 22000),
-         false},
+        {"PngBomb22000", "http://h/sat.png",
+         pngDeclaring(maker.gradient("png", 16, 16), 22000, 22000), false},
         {"JpegBomb16000", "http://h/sat.jpg",
          jpegHeaderDeclaring(maker.gradient("jpeg", 16, 16, 90), 16000, 16000), false},
         {"JpegCutOff", "http://h/sat.jpg", cutInHalf(jpeg), false},
         {"JpegDamaged", "http://h/sat.jpg", damagedInTheMiddle(jpeg), false},
         {"GifCutOff", "http://h/sat.gif", tinyGif().substr(0, tinyGif().size() - 4), false},
         {"BmpCutOff", "http://h/sat.gif", cutInHalf(maker.gradient("bmp", 400, 300)), false},
-        {"JpegScanBomb", "http://h/sat.jpg", withLastScanRepeated(maker.progressiveJpeg(400, 300), 400),
-         false},
+        {"JpegScanBomb", "http://h/sat.jpg",
+         withLastScanRepeated(maker.progressiveJpeg(400, 300), 400), false},
         {"GoodJpeg", "http://h/sat.jpg", jpeg, true},
         {"GoodPng", "http://h/sat.png", maker.gradient("png", 400, 300), true},
     };

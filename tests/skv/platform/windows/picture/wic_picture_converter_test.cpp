@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "skv/app/limits_file.h"
 #include "skv/platform/windows/picture/com_scope.h"
+#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 #include "wic_pictures.h"
 
@@ -75,8 +78,7 @@ TEST_F(WicPictures, GifIsReadByContentAndWrittenAsBitmapWithItsColours) {
     ASSERT_EQ(bmp.width, 4);
     ASSERT_EQ(bmp.height, 2);  // positive: bottom-up rows
     for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(bmp.rgb(x, y), kTinyGifPixels[y][x]) << x << "," << y;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(bmp.rgb(x, y), kTinyGifPixels[y][x]) << x << "," << y;
     }
 }
 
@@ -169,8 +171,8 @@ struct GeneratedCase {
 
 TEST_F(WicPictures, CostlyFormatsDecodeToTheirColour) {
     const GeneratedCase cases[] = {
-        {"gif.gif", 0xFF0000},       {"gif-restore.gif", 0xFF0000}, {"png16.png", 0xC81E64},
-        {"palette.png", 0x1E8C50},   {"grey.png", 0x7F7F7F},
+        {"gif.gif", 0xFF0000},     {"gif-restore.gif", 0xFF0000}, {"png16.png", 0xC81E64},
+        {"palette.png", 0x1E8C50}, {"grey.png", 0x7F7F7F},
     };
     for (const GeneratedCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -179,8 +181,9 @@ TEST_F(WicPictures, CostlyFormatsDecodeToTheirColour) {
         ASSERT_TRUE(loaded.ok()) << loaded.why();
         const skv::BitmapImage& held = pictures.picture();
         ASSERT_FALSE(held.empty());
-        for (const auto& [x, y] : {std::pair{0U, 0U}, std::pair{held.width() / 2, held.height() / 2},
-                                   std::pair{held.width() - 1, held.height() - 1}})
+        for (const auto& [x, y] :
+             {std::pair{0U, 0U}, std::pair{held.width() / 2, held.height() / 2},
+              std::pair{held.width() - 1, held.height() - 1}})
             EXPECT_EQ(held.rgb(x, y), c.colour) << x << "," << y;
     }
 }
@@ -237,6 +240,46 @@ TEST_F(WicPictures, JpegOfHundredsOfScansIsRefusedBeforeDecoding) {
                                  "picture needs");
     EXPECT_TRUE(pictures.picture().empty());
 }
+
+struct CostlyCase {
+    const char* file;
+};
+
+void PrintTo(const CostlyCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+struct CostlyPicture : WicPictures, ::testing::WithParamInterface<CostlyCase> {};
+
+// 2000 x 2000 decodes to 16000 KB at four bytes a pixel; a second copy of the
+// screen or of 8-byte pixels would show as a rise of twice that or more.
+// (A 16-bit PNG is not among them: Wine's PNG decoder holds it at 8 bytes a
+// pixel before the converter sees a row, 42 MB for this size.)
+TEST_P(CostlyPicture, PeaksAtAboutItsDecodedSize) {
+    const long decodedKiB = 2000L * 2000 * 4 / 1024;
+    writeFile(at("temp.gif"), generatedPicture(GetParam().file));
+    const long before = peakKiB();
+    resetPeak();
+    const rt::Outcome loaded = pictures.load(at("temp.gif"));
+    ASSERT_TRUE(loaded.ok()) << loaded.why();
+    ASSERT_TRUE(pictures.writeBitmap(at("temp.bmp")).ok());
+    const long peak = peakKiB();
+    ASSERT_GT(peak, 0);
+    const long rise = peak - std::min(before, peak);
+    EXPECT_LT(rise, decodedKiB * 5 / 4)
+        << "peak rose by " << rise << " KiB, decoded " << decodedKiB << " KiB";
+    EXPECT_EQ(pictures.picture().rgb(1999, 1999), 0x0000FFU);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CostlyPicture,
+                         ::testing::Values(CostlyCase{"large.gif"}, CostlyCase{"large-restore.gif"},
+                                           CostlyCase{"large-palette.png"}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 TEST(WicPixelLimit, IsASettingCheckedAgainstWidthTimesHeight) {
     skv::ComScope com;

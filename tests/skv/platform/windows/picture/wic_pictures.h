@@ -47,7 +47,8 @@ inline std::string wicEncodeGradient(const GUID& container, int w, int h, float 
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t rgb = colour(x, y, w, h);
-            BYTE* p = &pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
+            BYTE* p =
+                &pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 3];
             p[0] = static_cast<BYTE>(rgb);
             p[1] = static_cast<BYTE>(rgb >> 8);
             p[2] = static_cast<BYTE>(rgb >> 16);
@@ -97,7 +98,8 @@ inline std::string wicEncodeGradient(const GUID& container, int w, int h, float 
     STATSTG stat{};
     stream->Stat(&stat, STATFLAG_NONAME);
     const void* bytes = ::GlobalLock(memory);
-    std::string encoded(static_cast<const char*>(bytes), static_cast<std::size_t>(stat.cbSize.QuadPart));
+    std::string encoded(static_cast<const char*>(bytes),
+                        static_cast<std::size_t>(stat.cbSize.QuadPart));
     ::GlobalUnlock(memory);
     return encoded;
 }
@@ -150,10 +152,10 @@ struct BitmapFile {
         if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
             return f;
         auto le32 = [&](std::size_t at) {
-            return static_cast<std::int32_t>(static_cast<unsigned char>(b[at]) |
-                                             static_cast<unsigned char>(b[at + 1]) << 8 |
-                                             static_cast<unsigned char>(b[at + 2]) << 16 |
-                                             static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+            return static_cast<std::int32_t>(
+                static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                static_cast<unsigned char>(b[at + 2]) << 16 |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
         };
         f.width = le32(18);
         f.height = le32(22);
