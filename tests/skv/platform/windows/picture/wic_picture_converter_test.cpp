@@ -82,6 +82,31 @@ TEST_F(WicPictures, GifIsReadByContentAndWrittenAsBitmapWithItsColours) {
     }
 }
 
+// A first frame smaller than the screen lies where its descriptor puts it;
+// the rest of the screen is black (the palette's first colour, the
+// background here).
+TEST_F(WicPictures, GifFrameLiesAtItsPlaceOnTheScreen) {
+    std::string gif = tinyGif();
+    gif[6] = 6;  // screen 6 x 4
+    gif[8] = 4;
+    const std::size_t descriptor = gif.find('\x2C', 13 + 24);
+    ASSERT_NE(descriptor, std::string::npos);
+    gif[descriptor + 1] = 1;  // left
+    gif[descriptor + 3] = 2;  // top
+    writeFile(at("temp.gif"), gif);
+    const rt::Outcome loaded = pictures.load(at("temp.gif"));
+    ASSERT_TRUE(loaded.ok()) << loaded.why();
+    const skv::BitmapImage& held = pictures.picture();
+    ASSERT_EQ(held.width(), 6U);
+    ASSERT_EQ(held.height(), 4U);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 0; x < 6; ++x) {
+            const bool inFrame = x >= 1 && x < 5 && y >= 2;
+            EXPECT_EQ(held.rgb(x, y), inFrame ? kTinyGifPixels[y - 2][x - 1] : 0U) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(WicPictures, PngStepKeepsEveryColourThroughToTheBitmap) {
     writeFile(at("temp.png"), maker.gradient("png", 301, 200, -1));  // rows padded
     ASSERT_TRUE(pictures.convertPng(at("temp.png"), at("temp.gif")).ok());
