@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "skv/app/limits_file.h"
 #include "skv/platform/windows/picture/com_scope.h"
@@ -305,6 +306,40 @@ INSTANTIATE_TEST_SUITE_P(Formats, CostlyPicture,
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+// The converter joins COM on whatever thread decodes: one that has not
+// joined it, one in the multi-threaded apartment, or a window thread in a
+// single-threaded one; each is left as it was found.
+TEST_F(WicPictures, DecodesOnAThreadOfAnyApartment) {
+    writeFile(at("temp.png"), maker.gradient("png", 40, 30, -1));
+    const struct {
+        const char* what;
+        bool join;
+        DWORD model;
+    } threads[] = {{"not in COM", false, 0},
+                   {"multi-threaded", true, COINIT_MULTITHREADED},
+                   {"single-threaded", true, COINIT_APARTMENTTHREADED}};
+    for (const auto& t : threads) {
+        SCOPED_TRACE(t.what);
+        rt::Outcome loaded = rt::Outcome::failure("not run");
+        HRESULT after = S_OK;
+        std::thread([&] {
+            if (t.join)
+                ::CoInitializeEx(nullptr, t.model);
+            loaded = pictures.load(at("temp.png"));
+            // Joining again shows which apartment the thread is in now.
+            after = ::CoInitializeEx(nullptr, t.join ? t.model : DWORD{COINIT_MULTITHREADED});
+            if (SUCCEEDED(after))
+                ::CoUninitialize();
+            if (t.join)
+                ::CoUninitialize();
+        }).join();
+        EXPECT_TRUE(loaded.ok()) << loaded.why();
+        // Still in its own apartment (S_FALSE), or, never joined, free to join.
+        EXPECT_EQ(after, t.join ? S_FALSE : S_OK);
+        EXPECT_EQ(pictures.picture().width(), 40U);
+    }
+}
 
 TEST(WicPixelLimit, IsASettingCheckedAgainstWidthTimesHeight) {
     skv::ComScope com;
