@@ -3,7 +3,6 @@
 // user can write it, otherwise %LOCALAPPDATA%\Skyvane filled from it).
 
 #include "app_path.h"
-
 #include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "skv/platform/windows/windows_app_folder.h"

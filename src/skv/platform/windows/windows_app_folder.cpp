@@ -129,8 +129,7 @@ bool writeRecord(const fs::path& file, const CopiesRecord& record, std::string& 
 bool copyFile(const fs::path& src, const fs::path& dest, std::string& why) {
     static std::atomic<unsigned> counter{0};
     fs::path tmp = dest;
-    tmp += L".copy-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(counter++);
+    tmp += L".copy-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
     if (!::CopyFileW(src.c_str(), tmp.c_str(), TRUE)) {
         why = "cannot copy " + shown(src) + " to " + shown(tmp) + ": " + lastError();
         ::DeleteFileW(tmp.c_str());
@@ -202,12 +201,13 @@ bool folderTakesFiles(const fs::path& folder) {
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        const fs::path probe = folder / (L"skyvane-probe-" + std::to_wstring(::GetCurrentProcessId()) +
-                                         L"-" + std::to_wstring(attempt));
+        const fs::path probe =
+            folder / (L"skyvane-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(attempt));
         // Removed by the system as soon as it is closed.
-        const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                          nullptr);
+        const HANDLE file =
+            ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             ::CloseHandle(file);
             return true;

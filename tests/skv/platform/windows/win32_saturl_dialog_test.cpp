@@ -5,9 +5,10 @@
 // shortened with its whole text as the tooltip. The dialog is driven from a
 // second thread while showModal runs its modal loop.
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h first: the common controls' header needs its types.
+#include <commctrl.h>
 
 #include <chrono>
 #include <functional>
@@ -37,16 +38,39 @@ RECT rectOf(HWND dialog, int id) {
     return r;
 }
 
+// The shown dialog of the thread `thread` (tests run in parallel, each
+// with its own dialog on the same display), or none.
+HWND shownDialogOf(DWORD thread) {
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM l) -> BOOL {
+            wchar_t name[16] = {};
+            wchar_t title[64] = {};
+            ::GetClassNameW(w, name, 16);
+            ::GetWindowTextW(w, title, 64);
+            if (std::wstring(name) == L"#32770" &&
+                std::wstring(title) == L"Satellite URL Definition" && ::IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(l) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // Runs `act` on the dialog from another thread once it is open, then makes
 // sure it closes (Cancel) so that showModal returns.
 class DialogDriver {
   public:
     explicit DialogDriver(std::function<void(HWND)> act)
-        : thread_([this, act = std::move(act)] {
+        : thread_([this, act = std::move(act), shower = ::GetCurrentThreadId()] {
               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
               HWND dialog = nullptr;
+              // Shown only once its boxes are filled.
               while (dialog == nullptr && std::chrono::steady_clock::now() < deadline) {
-                  dialog = ::FindWindowW(L"#32770", L"Satellite URL Definition");
+                  dialog = shownDialogOf(shower);
                   if (dialog == nullptr)
                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
@@ -95,7 +119,10 @@ TEST_F(Win32SatUrlDialogFixture, RowsCaptionsButtonsAndTabOrderAreAsTheUserSeesT
         wchar_t title[64] = {};
         ::GetWindowTextW(d, title, 64);
         EXPECT_STREQ(title, L"Satellite URL Definition");
-        EXPECT_EQ(::GetWindow(d, GW_OWNER), window.handle()) << "not owned by the hidden window";
+        wchar_t ownerClass[64] = {};
+        ::GetClassNameW(::GetWindow(d, GW_OWNER), ownerClass, 64);
+        EXPECT_EQ(::GetWindow(d, GW_OWNER), window.handle())
+            << "owned by a window of class " << skv::utf8FromWide(ownerClass);
         EXPECT_FALSE(::IsWindowEnabled(window.handle())) << "not modal";
         EXPECT_EQ(itemText(d, IDC_SATURL_INTRO),
                   L"Enter the location of the graphic you want to display, not the html page.  ");
@@ -138,8 +165,8 @@ TEST_F(Win32SatUrlDialogFixture, RowsCaptionsButtonsAndTabOrderAreAsTheUserSeesT
         }
         EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(d, IDC_CONTROLNOTE)));
 
-        const int tabOrder[] = {IDC_DURL, IDC_DUID, IDC_DPW, IDC_NURL,
-                                IDC_NUID, IDC_NPW,  IDC_OKCMD, IDCANCEL, IDC_DURL};
+        const int tabOrder[] = {IDC_DURL, IDC_DUID,  IDC_DPW,  IDC_NURL, IDC_NUID,
+                                IDC_NPW,  IDC_OKCMD, IDCANCEL, IDC_DURL};
         for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
             HWND next = ::GetNextDlgTabItem(d, ::GetDlgItem(d, tabOrder[i]), FALSE);
             EXPECT_EQ(::GetDlgCtrlID(next), tabOrder[i + 1]) << "after " << tabOrder[i];
@@ -291,13 +318,15 @@ std::wstring statusTooltip(HWND dialog) {
 // A status naming a long address must not make the dialog larger than the
 // screen: it shows its start and its end, and its whole text as the tooltip.
 TEST_F(Win32SatUrlDialogFixture, ALongStatusIsShortenedWithItsWholeTextAsTheTooltip) {
-    const std::string longAddress = "https://pictures.example/" + std::string(600, 'x') + "/end.jpg";
+    const std::string longAddress =
+        "https://pictures.example/" + std::string(600, 'x') + "/end.jpg";
     const std::string manyWords = [] {
         std::string s = "Rretrieve error-";
         for (int i = 0; i < 120; ++i) s += " word" + std::to_string(i);
         return s;
     }();
-    for (const std::string& status : {"Rretrieve error- Host not found: " + longAddress, manyWords}) {
+    for (const std::string& status :
+         {"Rretrieve error- Host not found: " + longAddress, manyWords}) {
         SCOPED_TRACE(status.substr(0, 40));
         ctx.statusText = status;
         run([&status](HWND d) {
@@ -319,8 +348,7 @@ TEST_F(Win32SatUrlDialogFixture, ALongStatusIsShortenedWithItsWholeTextAsTheTool
 }
 
 TEST(Win32SatUrlDialog, ControlCharactersAreTheC0AndC1Ranges) {
-    EXPECT_EQ(skv::Win32SatUrlDialog::withoutControls(L"a\x01\x1f \x7f\x80\x9f\xa0z"),
-              L"a \xa0z");
+    EXPECT_EQ(skv::Win32SatUrlDialog::withoutControls(L"a\x01\x1f \x7f\x80\x9f\xa0z"), L"a \xa0z");
 }
 
 }  // namespace

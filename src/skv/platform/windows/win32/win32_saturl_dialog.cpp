@@ -44,7 +44,8 @@ std::wstring fittedStatus(HWND label, const std::wstring& text) {
     RECT area{};
     ::GetClientRect(label, &area);
     HDC dc = ::GetDC(label);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
     std::wstring shown = text;
     if (heightIn(label, dc, text) > area.bottom) {
         const std::size_t blank = text.find_last_of(L' ');
@@ -81,8 +82,8 @@ void showStatus(HWND dialog, Session& session) {
         return;
     // The whole text as the label's tooltip.
     HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 dialog, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog,
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -117,8 +118,8 @@ void removeControls(HWND dialog, HWND box, Session& session) {
         return;
     DWORD caret = 0;
     ::SendMessageW(box, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    const auto before = std::count_if(text.begin(), text.begin() + std::min<std::size_t>(caret, text.size()),
-                                      isControl);
+    const auto before = std::count_if(
+        text.begin(), text.begin() + std::min<std::size_t>(caret, text.size()), isControl);
     session.cleaning = true;
     ::SetWindowTextW(box, clean.c_str());
     session.cleaning = false;
@@ -188,7 +189,7 @@ std::wstring Win32SatUrlDialog::withoutControls(std::wstring_view text) {
 void Win32SatUrlDialog::showModal(SatUrlForm& form) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    Session session{form};
+    Session session{form, false, {}};
     const INT_PTR result =
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SATURL), owner_,
                           procedure, reinterpret_cast<LPARAM>(&session));
