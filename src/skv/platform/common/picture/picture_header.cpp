@@ -297,4 +297,51 @@ PictureHeader readPictureHeader(const std::string& path) {
     return h;
 }
 
+namespace {
+
+std::string describeSize(const PictureHeader& h) {
+    return std::to_string(h.width) + " x " + std::to_string(h.height);
+}
+
+std::string describeDuration(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
+    if (time.count() > 0 && time.count() % 1000 == 0)
+        return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " ms";
+}
+
+}  // namespace
+
+rt::Outcome admitForDecoding(const PictureHeader& header, const std::string& path,
+                             std::uint64_t maxPixels) {
+    if (header.format == PictureFormat::Unknown || header.width == 0 || header.height == 0)
+        return rt::Outcome::failure(header.problem);
+    if (header.pixels() > maxPixels) {
+        return rt::Outcome::failure(path + " declares " + describeSize(header) +
+                                    " pixels, more than the limit of " +
+                                    std::to_string(maxPixels / 1000000) + " megapixels");
+    }
+    // A decoder that holds more than the picture may use what the largest
+    // allowed picture (four bytes a pixel) would take with half again for
+    // writing it out.
+    if (header.decoderBytesPerPixel > 0 &&
+        static_cast<double>(header.pixels()) * (4 + header.decoderBytesPerPixel) >
+            static_cast<double>(maxPixels) * 6) {
+        return rt::Outcome::failure(
+            path + " declares " + describeSize(header) +
+            " pixels in progressive JPEG, which needs more memory to decode "
+            "than the limit of " +
+            std::to_string(maxPixels / 1000000) + " megapixels allows");
+    }
+    if (!header.problem.empty())
+        return rt::Outcome::failure(path + ": " + header.problem);
+    return rt::Outcome::success();
+}
+
+std::string decodeTookTooLong(const std::string& path, std::chrono::milliseconds time) {
+    return "decoding " + path + " took longer than " + describeDuration(time) +
+           "; a picture that needs so long is refused";
+}
+
 }  // namespace skv

@@ -5,9 +5,11 @@
 // few hundred bytes can declare gigabytes of pixels, and a cut-off file
 // decodes into a picture whose missing part is filled with grey.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "runtime/outcome.h"
 #include "skv/platform/common/picture/picture_format.h"
 
 namespace skv {
@@ -49,5 +51,16 @@ inline constexpr std::uint64_t kMaxJpegScans = 300;
 // Reads the header and walks the structure of the file at path without
 // decoding any pixels.
 PictureHeader readPictureHeader(const std::string& path);
+
+// Whether the picture at path may be decoded, from its header alone: it
+// must be a picture that declares pixels, no more than maxPixels of them,
+// whose decoder would not hold more than the largest allowed picture (four
+// bytes a pixel) with half again for writing it out, and whose data is
+// complete. Every converter asks this before it decodes.
+rt::Outcome admitForDecoding(const PictureHeader& header, const std::string& path,
+                             std::uint64_t maxPixels);
+
+// The refusal of a decode of path that ran past its time.
+std::string decodeTookTooLong(const std::string& path, std::chrono::milliseconds time);
 
 }  // namespace skv

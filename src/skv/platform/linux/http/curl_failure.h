@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/runtime_error.h"
+#include "skv/platform/common/http/status_failure.h"
 
 namespace skv {
 
@@ -25,8 +26,5 @@ struct TransferEnd {
 // that is not a success (3xx left unfollowed, 4xx, 5xx, or a proxy that
 // refused the tunnel) is 20152 with "<status> <reason>" as its description.
 std::optional<rt::RuntimeError> failureOf(const TransferEnd& end);
-
-// The usual reason phrase of a status, for answers that come without one.
-std::string standardReason(long status);
 
 }  // namespace skv

@@ -567,7 +567,7 @@ void CurlHttpComponent::refuseRedirect(const std::string& sentence) {
 curl_socket_t SocketOpener::open(void* self, curlsocktype purpose, curl_sockaddr* a) {
     auto* me = static_cast<CurlHttpComponent*>(self);
     if (purpose == CURLSOCKTYPE_IPCXN && me->direct_ && !me->callbackFailure_) {
-        if (auto refused = me->redirectGuard_.connection(&a->addr, a->addrlen)) {
+        if (auto refused = me->redirectGuard_.connection(isThisComputer(&a->addr, a->addrlen))) {
             try {
                 me->refuseRedirect(*refused);
             } catch (...) {

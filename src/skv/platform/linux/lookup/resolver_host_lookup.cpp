@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "runtime/runtime_error.h"
+#include "skv/platform/common/lookup/resolvable_name.h"
 
 namespace skv {
 
@@ -61,20 +62,7 @@ ResolverHostLookup::ResolverHostLookup() : current_(std::make_shared<Job>()) {}
 ResolverHostLookup::~ResolverHostLookup() = default;
 
 std::string ResolverHostLookup::resolvableName(const std::string& name) {
-    std::string host = name;
-    const std::size_t at = host.rfind('@');
-    if (at != std::string::npos)
-        host.erase(0, at + 1);
-    if (!host.empty() && host.front() == '[') {
-        const std::size_t close = host.find(']');
-        return close == std::string::npos ? host.substr(1) : host.substr(1, close - 1);
-    }
-    // One colon separates a port; more than one make an IPv6 address.
-    const std::size_t colon = host.find(':');
-    if (colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
-        host.resize(colon);
-    }
-    return host;
+    return resolvableHostName(name);
 }
 
 void ResolverHostLookup::setHostName(const std::string& name) {

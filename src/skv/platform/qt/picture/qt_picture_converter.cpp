@@ -56,18 +56,6 @@ bool damagesPicture(const std::string& warning) {
     return warning.starts_with("Corrupt JPEG data") || warning.starts_with("Premature end");
 }
 
-std::string describeSize(const PictureHeader& h) {
-    return std::to_string(h.width) + " x " + std::to_string(h.height);
-}
-
-std::string describeDuration(std::chrono::milliseconds time) {
-    if (time.count() == 1000)
-        return "1 second";
-    if (time.count() > 0 && time.count() % 1000 == 0)
-        return std::to_string(time.count() / 1000) + " seconds";
-    return std::to_string(time.count()) + " ms";
-}
-
 rt::Outcome decodeWithQt(QIODevice& input, PictureFormat format, const std::string& path,
                          QImage& image) {
     QImageReader reader(&input, qtFormatName(format));
@@ -128,27 +116,8 @@ rt::Outcome QtPictureConverter::convertPng(const std::string& pngPath, const std
 rt::Outcome QtPictureConverter::load(const std::string& path) {
     picture_ = QImage();
     const PictureHeader header = readPictureHeader(path);
-    if (header.format == PictureFormat::Unknown || header.width == 0 || header.height == 0)
-        return rt::Outcome::failure(header.problem);
-    if (header.pixels() > maxPixels_) {
-        return rt::Outcome::failure(path + " declares " + describeSize(header) +
-                                    " pixels, more than the limit of " +
-                                    std::to_string(maxPixels_ / 1000000) + " megapixels");
-    }
-    // A decoder that holds more than the picture may use what the largest
-    // allowed picture (four bytes a pixel) would take with half again for
-    // writing it out.
-    if (header.decoderBytesPerPixel > 0 &&
-        static_cast<double>(header.pixels()) * (4 + header.decoderBytesPerPixel) >
-            static_cast<double>(maxPixels_) * 6) {
-        return rt::Outcome::failure(
-            path + " declares " + describeSize(header) +
-            " pixels in progressive JPEG, which needs more memory to decode "
-            "than the limit of " +
-            std::to_string(maxPixels_ / 1000000) + " megapixels allows");
-    }
-    if (!header.problem.empty())
-        return rt::Outcome::failure(path + ": " + header.problem);
+    if (const rt::Outcome admitted = admitForDecoding(header, path, maxPixels_); !admitted.ok())
+        return admitted;
 
     QImage image;
     const auto deadline = PictureInput::Clock::now() + decodeTime_;
@@ -165,9 +134,7 @@ rt::Outcome QtPictureConverter::load(const std::string& path) {
                                      : decodeWithQt(input, header.format, path, image);
         if (input.ranOutOfTime()) {
             image = QImage();
-            return rt::Outcome::failure("decoding " + path + " took longer than " +
-                                        describeDuration(decodeTime_) +
-                                        "; a picture that needs so long is refused");
+            return rt::Outcome::failure(decodeTookTooLong(path, decodeTime_));
         }
         return read;
     });

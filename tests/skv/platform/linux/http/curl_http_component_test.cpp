@@ -20,6 +20,7 @@
 
 #include "local_servers.h"
 #include "skv/core/message_log.h"
+#include "skv/platform/common/http/server_answer_cases.h"
 #include "skv/retrieval/httpget.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -104,32 +105,9 @@ class RealFetch : public ::testing::Test {
                                          [this](const std::string& c) { captions.push_back(c); }}};
 };
 
-struct ServerCase {
-    const char* path;
-    std::string status;
-    std::string message;  // "" for the outcomes that leave it alone
-    std::string file;     // what the local file holds afterwards
-};
-
 TEST_F(RealFetch, AnswersOfTheServer) {
     const std::string body = testBody();
-    const ServerCase cases[] = {
-        {"/ok", "OK", "", body},
-        {"/nolength", "OK", "", body},
-        {"/redirect", "OK", "", body},
-        {"/status/404", "SERVERERROR", "Server File Not Found.", ""},
-        {"/status/500", "SERVERERROR", "Internal Server Error.", ""},
-        {"/status/503", "SERVERERROR", "Server Unavailable.  Try again later.", ""},
-        {"/status/402", "SERVERERROR", "Server returned 402 Payment Required", ""},
-        {"/auth", "SERVERERROR",
-         "Unauthorized action.  Invalid userid or expired password or possible proxy server "
-         "authentication problems.  Please check these SETUP items and retry.",
-         ""},
-        {"/redirect-loop", "SERVERERROR", "Moved Temporarily.", ""},
-        {"/cut", "HTTPERROR", "HTTP error: Operation interrupted", body.substr(0, 50000)},
-        {"/reset", "WINSOCKERROR", "WINSOCK error: 10054. Connection reset by peer", ""},
-    };
-    for (const ServerCase& c : cases) {
+    for (const skvtest::ServerAnswerCase& c : skvtest::serverAnswerCases(body)) {
         SCOPED_TRACE(c.path);
         ctx.retrieveMessage.clear();
         const std::string url = server->url(c.path);

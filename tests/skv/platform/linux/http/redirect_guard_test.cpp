@@ -18,6 +18,7 @@
 
 #include "local_servers.h"
 #include "skv/core/message_log.h"
+#include "skv/platform/common/http/host_text_cases.h"
 #include "skv/platform/linux/http/curl_http_component.h"
 #include "skv/retrieval/httpget.h"
 #include "support/fakes.h"
@@ -28,34 +29,8 @@ namespace {
 using skv::HostKind;
 
 TEST(RedirectGuard, HostTexts) {
-    const struct {
-        const char* host;
-        HostKind kind;
-    } cases[] = {
-        {"127.0.0.1", HostKind::ThisComputer},
-        {"127.8.9.10", HostKind::ThisComputer},
-        {"127.1", HostKind::ThisComputer},
-        {"2130706433", HostKind::ThisComputer},
-        {"0x7f.0.0.1", HostKind::ThisComputer},
-        {"0.0.0.0", HostKind::ThisComputer},
-        {"0", HostKind::ThisComputer},
-        {"[::1]", HostKind::ThisComputer},
-        {"[::]", HostKind::ThisComputer},
-        {"[::ffff:127.0.0.1]", HostKind::ThisComputer},
-        {"[0:0:0:0:0:0:0:1]", HostKind::ThisComputer},
-        {"localhost", HostKind::ThisComputer},
-        {"LocalHost.", HostKind::ThisComputer},
-        {"admin.localhost", HostKind::ThisComputer},
-        {"192.0.2.7", HostKind::Elsewhere},
-        {"128.0.0.1", HostKind::Elsewhere},
-        {"[2001:db8::1]", HostKind::Elsewhere},
-        {"[::ffff:192.0.2.7]", HostKind::Elsewhere},
-        {"cdn.star.nesdis.noaa.gov", HostKind::Name},
-        {"notlocalhost", HostKind::Name},
-        {"localhost.example.org", HostKind::Name},
-        {"deadbeef", HostKind::Name},
-    };
-    for (const auto& c : cases) EXPECT_EQ(skv::hostKind(c.host), c.kind) << c.host;
+    for (const skvtest::HostTextCase& c : skvtest::kHostTextCases)
+        EXPECT_EQ(skv::hostKind(c.host), c.kind) << c.host;
 }
 
 sockaddr_in v4(const char* address) {
@@ -67,7 +42,8 @@ sockaddr_in v4(const char* address) {
 
 bool refusedConnection(skv::RedirectGuard& guard, const char* address) {
     const sockaddr_in a = v4(address);
-    return guard.connection(reinterpret_cast<const sockaddr*>(&a), sizeof a).has_value();
+    return guard.connection(skv::isThisComputer(reinterpret_cast<const sockaddr*>(&a), sizeof a))
+        .has_value();
 }
 
 TEST(RedirectGuard, FromElsewhereToThisComputerIsRefused) {

@@ -1,127 +1,28 @@
-// Hostile downloads through a whole update with the real picture services:
-// a picture that declares more pixels than the limit, or whose data is cut
-// off or damaged, takes the invalid-picture path before anything large is
-// allocated; no bitmap is written and the wallpaper stays.
+// Hostile downloads through a whole update with Qt's picture services (the
+// cases and checks every system shares), and the pixel limit.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "hostile_pictures.h"
-#include "skv/app/limits_file.h"
-#include "skv/app/update/update_cycle.h"
-#include "skv/app/update/update_fakes.h"
+#include "skv/platform/common/picture/hostile_update.h"
 #include "skv/platform/qt/picture/qt_picture_converter.h"
-#include "support/captured_diagnostics.h"
-#include "support/fakes.h"
-#include "support/peak_memory.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace skvtest;
 
-struct DownloadCase {
-    std::string name;
-    std::string address;
-    std::string bytes;
-    bool picture;  // becomes the wallpaper
-};
+using HostileUpdate = HostileUpdateOf<skv::QtPictureConverter>;
 
-void PrintTo(const DownloadCase& c, std::ostream* os) {
-    *os << c.name;
+TEST_P(HostileUpdate, OnlyACompletePictureWithinTheLimitBecomesTheWallpaper) {
+    updateAndCheck();
 }
 
 std::vector<DownloadCase> downloadCases() {
-    const QImage picture = gradientPicture(400, 300);
-    const std::string jpeg = encodePicture(picture, "jpeg", 90);
-    return {
-        {"PngBomb22000", "http://h/sat.png", pngDeclaring(22000, 22000), false},
-        {"JpegBomb16000", "http://h/sat.jpg", jpegHeaderDeclaring(16000, 16000), false},
-        {"JpegCutOff", "http://h/sat.jpg", cutInHalf(jpeg), false},
-        {"JpegDamaged", "http://h/sat.jpg", damagedInTheMiddle(jpeg), false},
-        {"GifCutOff", "http://h/sat.gif", tinyGif().substr(0, tinyGif().size() - 4), false},
-        {"BmpCutOff", "http://h/sat.gif", cutInHalf(encodePicture(picture, "bmp")), false},
-        {"JpegScanBomb", "http://h/sat.jpg", progressiveJpegWithExtraScans(picture, 400), false},
-        {"GoodJpeg", "http://h/sat.jpg", jpeg, true},
-        {"GoodPng", "http://h/sat.png", encodePicture(picture, "png"), true},
-    };
-}
-
-struct HostileUpdate : ::testing::TestWithParam<DownloadCase> {
-    TempDir dir;
-    FakeClock clock;
-    Events events;
-    FakeTimer timer{events, kRunningTimer};
-    ScriptedDialogs dialogs;
-    CountingPump pump;
-    skv::QtPictureConverter pictures{skv::ProgramLimits{}.maxPicturePixels(), &pump};
-    FakeWallpaper wallpaper{events};
-    FakeSatUrlDialog saturl;
-    skv::SkvContext ctx;
-    std::unique_ptr<skv::MessageLog> log;
-    std::unique_ptr<skv::UpdateCycle> cycle;
-
-    void SetUp() override {
-        ctx.appPath = (dir.path() / "app").string();
-        fs::create_directories(dir.path() / "app" / "temp");
-        fs::create_directories(dir.path() / "tmp");
-        ctx.tempPath = (dir.path() / "tmp").string() + "/";
-        ctx.UrlSettings.durl = ctx.UrlSettings.nurl = GetParam().address;
-        clock.current = {2008, 3, 7, 12, 0, 0, 0};
-        log = std::make_unique<skv::MessageLog>(ctx, clock, skv::DateTimeSeparators{});
-        skv::UpdateHooks hooks;
-        hooks.connect = [](const std::string&, rt::Int16) { return true; };
-        hooks.httpget = [this](const std::string&, const std::string& local) {
-            writeFile(local, GetParam().bytes);
-            ctx.retrieveStatus = skv::RetrieveStatus::Ok;
-        };
-        hooks.settraystatus = [this](const std::string& status, const std::string& tip) {
-            events.push_back("tray:" + status + ":" + tip);
-        };
-        hooks.writeurlfile = [] {};
-        cycle = std::make_unique<skv::UpdateCycle>(
-            ctx, skv::UpdatePorts{timer, dialogs, clock, *log, pictures, wallpaper, saturl},
-            std::move(hooks));
-    }
-};
-
-TEST_P(HostileUpdate, OnlyACompletePictureWithinTheLimitBecomesTheWallpaper) {
-    const fs::path bmp = dir.path() / "tmp" / "temp.bmp";
-    const long before = peakKiB();
-    resetPeak();
-    const skvtest::CapturedDiagnostics diagnostics;
-    cycle->forceUpdate();
-    const std::string err = diagnostics.text();
-    const long peak = peakKiB();
-
-    const bool wallpaperSet =
-        std::find(events.begin(), events.end(), "wallpaper:" + bmp.string()) != events.end();
-    if (GetParam().picture) {
-        EXPECT_TRUE(dialogs.shown.empty()) << err;
-        EXPECT_TRUE(wallpaperSet);
-        EXPECT_TRUE(fs::exists(bmp));
-        EXPECT_TRUE(timer.enabled);
-    } else {
-        ASSERT_EQ(dialogs.shown.size(), 1U);
-        EXPECT_EQ(dialogs.shown[0].title, "Skyvane Error");
-        EXPECT_FALSE(timer.enabled);
-        EXPECT_FALSE(wallpaperSet);
-        EXPECT_FALSE(fs::exists(bmp));
-        EXPECT_EQ(ctx.statusText, "Skyvane status - Invalid image file");
-        EXPECT_NE(err.find("not a picture"), std::string::npos) << err;
-    }
-    // Decoding a bomb would take 1 to 2 GB; these pictures need a few MB.
-    ASSERT_GT(peak, 0);
-    EXPECT_LT(peak - std::min(before, peak), 64 * 1024) << "peak " << peak << " KiB";
-    // The decode ran on a worker while the window thread kept handling events.
-    if (GetParam().picture) {
-        EXPECT_GT(pump.waits, 0);
-    }
+    QtPictureMaker maker;
+    return hostileDownloads(maker);
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, HostileUpdate, ::testing::ValuesIn(downloadCases()),

@@ -1,13 +1,14 @@
 #pragma once
-// Small hostile picture files, made by the tests: headers that declare far
-// more pixels than they carry, and real pictures cut off or damaged.
+// Small hostile picture files made with Qt's image writers, on top of the
+// byte-level ones every system's tests share.
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "skv/platform/common/picture/hostile_picture_bytes.h"
 
 namespace skvtest {
 
@@ -39,120 +40,27 @@ inline std::string progressiveJpeg(const QImage& img) {
     return bytes.toStdString();
 }
 
-inline void putBe32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
-}
-
-// A real PNG whose header is rewritten to width x height: the compressed
-// data stays a few hundred bytes (the CRC of the header is not fixed, which
-// only matters to a decoder that gets that far).
 inline std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
-    std::string png = encodePicture(gradientPicture(16, 16), "png");
-    putBe32(png, 16, width);
-    putBe32(png, 20, height);
-    return png;
+    return pngDeclaring(encodePicture(gradientPicture(16, 16), "png"), width, height);
 }
 
-// A real baseline JPEG whose frame header declares width x height, cut
-// right after the start of its scan data: a few hundred bytes.
 inline std::string jpegHeaderDeclaring(std::uint16_t width, std::uint16_t height) {
-    std::string jpeg = encodePicture(gradientPicture(16, 16), "jpeg", 90);
-    const std::size_t sof = jpeg.find("\xFF\xC0", 2);
-    jpeg[sof + 5] = static_cast<char>(height >> 8);
-    jpeg[sof + 6] = static_cast<char>(height);
-    jpeg[sof + 7] = static_cast<char>(width >> 8);
-    jpeg[sof + 8] = static_cast<char>(width);
-    const std::size_t sos = jpeg.find("\xFF\xDA", sof);
-    const std::size_t sosLength =
-        static_cast<unsigned char>(jpeg[sos + 2]) << 8 | static_cast<unsigned char>(jpeg[sos + 3]);
-    return jpeg.substr(0, sos + 2 + sosLength + 16);
+    return jpegHeaderDeclaring(encodePicture(gradientPicture(16, 16), "jpeg", 90), width, height);
 }
 
-// A 4 x 2 GIF with a palette of four colours (Qt writes no GIF).
-inline std::string tinyGif() {
-    const unsigned char bytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x02, 0x00, 0xf2,
-                                   0x04, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00,
-                                   0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                   0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00,
-                                   0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00,
-                                   0x03, 0x06, 0x18, 0x23, 0x01, 0x11, 0x24, 0x01, 0x00, 0x3b};
-    return {reinterpret_cast<const char*>(bytes), sizeof bytes};
-}
-
-// A GIF of width x height in colour 1 (red on a black and red palette),
-// coded without compression: 9-bit literal codes, a clear code every 254.
-// With restorePrevious its one frame asks for "restore previous" disposal.
-inline std::string plainGif(int width, int height, bool restorePrevious) {
-    auto le16 = [](int v) {
-        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    };
-    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\xF0\x00\x00", 3);
-    gif += std::string("\x00\x00\x00\xFF\x00\x00", 6);  // black, red
-    gif += std::string("\x21\xF9\x04", 3) + static_cast<char>(restorePrevious ? 3 << 2 : 0) +
-           std::string(4, '\0');
-    gif += "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string(1, '\0');
-    gif += '\x08';  // LZW minimum code size: 9-bit codes
-    std::string data;
-    std::uint32_t bits = 0;
-    int count = 0;
-    auto put = [&](std::uint32_t code) {
-        bits |= code << count;
-        count += 9;
-        while (count >= 8) {
-            data += static_cast<char>(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-    for (std::int64_t i = 0; i < pixels; ++i) {
-        if (i % 254 == 0)
-            put(256);  // clear
-        put(1);
-    }
-    put(257);  // end of information
-    if (count > 0)
-        data += static_cast<char>(bits & 0xFF);
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        gif += static_cast<char>(n);
-        gif += data.substr(at, n);
-    }
-    return gif + std::string("\x00\x3B", 2);
-}
-
-// A progressive JPEG with its last scan repeated `extra` times: each repeat
-// costs the decoder a pass over the whole image and adds only a few bytes.
 inline std::string progressiveJpegWithExtraScans(const QImage& img, int extra) {
-    std::string jpeg = progressiveJpeg(img);
-    const std::size_t lastScan = jpeg.rfind("\xFF\xDA");
-    const std::size_t end = jpeg.rfind("\xFF\xD9");
-    const std::string scan = jpeg.substr(lastScan, end - lastScan);
-    std::string repeats;
-    for (int i = 0; i < extra; ++i) repeats += scan;
-    return jpeg.insert(end, repeats);
+    return withLastScanRepeated(progressiveJpeg(img), extra);
 }
 
-// The number of scans (start-of-scan markers outside scan data) of a JPEG
-// Qt wrote.
-inline int jpegScans(const std::string& jpeg) {
-    int scans = 0;
-    for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
-         at = jpeg.find("\xFF\xDA", at + 2))
-        ++scans;
-    return scans;
-}
-
-inline std::string cutInHalf(const std::string& bytes) {
-    return bytes.substr(0, bytes.size() / 2);
-}
-
-// Scrambles 200 bytes in the middle and keeps the rest, end mark included.
-inline std::string damagedInTheMiddle(std::string bytes) {
-    const std::size_t mid = bytes.size() / 2;
-    for (std::size_t i = mid; i < mid + 200 && i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) * 7 + 13);
-    return bytes;
-}
+// The shared cases' pictures, written by Qt.
+class QtPictureMaker : public PictureMaker {
+  public:
+    std::string gradient(const char* format, int w, int h, int quality) override {
+        return encodePicture(gradientPicture(w, h), format, quality);
+    }
+    std::string progressiveJpeg(int w, int h) override {
+        return skvtest::progressiveJpeg(gradientPicture(w, h));
+    }
+};
 
 }  // namespace skvtest
