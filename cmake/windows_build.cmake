@@ -6,6 +6,9 @@
 #  - the Wine prefix the tests run in: prepared once by the CTest fixture
 #    wine_prefix (every test requires it) and its server ended afterwards.
 
+# Dialogs, icons and version information are resources (windres).
+enable_language(RC)
+
 # find_package(SQLite3) answers with the library built here.
 list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/windows")
 

@@ -3,11 +3,12 @@
 #include <filesystem>
 
 #include "dbengine/dbengine.h"
+#include "utf8_path.h"
 
 namespace placefix {
 
 bool fixcounty(const std::string& appPath) {
-    const std::string path = (std::filesystem::path(appPath) / "database" / "places.mdb").string();
+    const std::string path = utf8FromPath(pathFromUtf8(appPath) / "database" / "places.mdb");
     auto db =
         dbengine::DBEngine::instance().openDatabase(path, /*exclusive=*/false, /*readOnly=*/false);
     auto rs = db->openRecordset("counties", dbengine::RecordsetType::Table);

@@ -14,6 +14,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
 #include "runtime/stderr_diagnostics.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     try {
         const std::string appPath = placefix::appPath();
         std::error_code error;
-        std::filesystem::current_path(appPath, error);
+        std::filesystem::current_path(placefix::pathFromUtf8(appPath), error);
         if (error) {
             return report("cannot make '" + appPath + "' the current folder: " + error.message() +
                           ".");

@@ -48,8 +48,7 @@ struct Provided {
     skvtest::FakeHttpComponent http;
     skvtest::FakeLookup lookup{journal};
     skvtest::FakePictures pictures{events};
-    skvtest::FakeSatUrlDialog saturl;
-    skv::ProvidedAdapters adapters() { return {http, lookup, pictures, saturl}; }
+    skv::ProvidedAdapters adapters() { return {http, lookup, pictures}; }
 };
 
 // Waits up to ten seconds for a visible popup menu of this process.

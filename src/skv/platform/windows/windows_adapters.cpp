@@ -5,6 +5,7 @@
 #include "skv/platform/windows/win32/win32_desktop_session.h"
 #include "skv/platform/windows/win32/win32_dialogs.h"
 #include "skv/platform/windows/win32/win32_event_pump.h"
+#include "skv/platform/windows/win32/win32_saturl_dialog.h"
 #include "skv/platform/windows/win32/win32_tray_icon.h"
 #include "skv/platform/windows/win32/win32_update_timer.h"
 #include "skv/platform/windows/windows_app_folder.h"
@@ -24,6 +25,7 @@ struct WindowsAdapters::Parts {
           dialogs(window.handle()),
           timer(window),
           tray(window),
+          saturl(window.handle()),
           session(window, windowsProgramFolder()) {}
 
     ProvidedAdapters provided;
@@ -33,6 +35,7 @@ struct WindowsAdapters::Parts {
     Win32EventPump pump;
     Win32UpdateTimer timer;
     Win32TrayIcon tray;
+    Win32SatUrlDialog saturl;
     WindowsProcessFolders folders;
     DpapiPasswordProtector protector;
     WindowsProgramEnd end;
@@ -65,7 +68,7 @@ ProgramAdapters WindowsAdapters::ports() {
             p.provided.lookup,
             p.provided.pictures,
             p.wallpaper,
-            p.provided.saturl,
+            p.saturl,
             p.lock,
             p.appFolder,
             p.zone,

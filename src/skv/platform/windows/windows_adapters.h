@@ -3,9 +3,8 @@
 // window and every Windows adapter the program object runs on (Win32 boxes,
 // message pump, tray icon, timer and session; the clock, time zone, process
 // folders, session mutex, program end, heap, DPAPI passwords, wallpaper and
-// application folder) and hands them over as one bundle. The adapters
-// Windows does not have yet (HTTP, host look-up, picture decoding, the
-// picture-address dialog) are given to it.
+// application folder, the picture-address dialog) and hands them over as
+// one bundle. HTTP, host look-up and picture decoding are given to it.
 
 #include <memory>
 
@@ -21,7 +20,6 @@ struct ProvidedAdapters {
     HttpComponent& http;
     HostLookup& lookup;
     PictureConverter& pictures;
-    SatUrlDialog& saturl;
 };
 
 class WindowsAdapters {

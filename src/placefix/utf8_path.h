@@ -1,0 +1,21 @@
+#pragma once
+// placefix's folder names are UTF-8 text (as every Skyvane program keeps
+// them). A std::filesystem::path made from plain char text reads it in the
+// system's narrow code page on Windows, so the conversions go through
+// char8_t, which means UTF-8 everywhere and changes no byte on Linux.
+
+#include <filesystem>
+#include <string>
+
+namespace placefix {
+
+inline std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string utf8FromPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace placefix
