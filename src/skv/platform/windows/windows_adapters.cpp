@@ -9,6 +9,7 @@
 #include "skv/platform/windows/win32/win32_update_timer.h"
 #include "skv/platform/windows/windows_app_folder.h"
 #include "skv/platform/windows/windows_clock.h"
+#include "skv/platform/windows/windows_desktop_notifier.h"
 #include "skv/platform/windows/windows_desktop_wallpaper.h"
 #include "skv/platform/windows/windows_instance_lock.h"
 #include "skv/platform/windows/windows_memory_releaser.h"
@@ -42,6 +43,7 @@ struct WindowsAdapters::Parts {
     WindowsTimeZone zone;
     Win32DesktopSession session;
     WindowsMemoryReleaser memory;
+    WindowsDesktopNotifier desktopNotifier;
 };
 
 WindowsAdapters::WindowsAdapters(ProvidedAdapters provided)
@@ -70,7 +72,8 @@ ProgramAdapters WindowsAdapters::ports() {
             p.appFolder,
             p.zone,
             p.session,
-            p.memory};
+            p.memory,
+            p.desktopNotifier};
 }
 
 HiddenWindow& WindowsAdapters::window() {
