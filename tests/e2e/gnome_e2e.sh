@@ -78,7 +78,7 @@ shell_pid="${pids[-1]}"
 x_line() { grep -m1 'Using public X11 display' "$work/shell.log"; }
 wait_for 120 x_line || fail "GNOME Shell did not start its X11 display"
 # "Using public X11 display :0, (using :1 for managed services)"
-mapfile -t x_displays < <(x_line | grep -o ':[0-9]*' | tr -d :)
+mapfile -t x_displays < <(x_line | grep -o '\(display\|using\) :[0-9]*' | sed 's/.*://')
 shell_property() {
   gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
     -m org.freedesktop.DBus.Properties.Get org.gnome.Shell "$1" 2>/dev/null

@@ -1,11 +1,12 @@
 #pragma once
 // What the program object needs from the process and the desktop beyond the
 // ports of its parts: the single-instance lock (skv's end of the instance
-// channel, instance_channel.h), the application folder, the
-// tray's notification, the desktop's own notification (for a session
-// without a notification area), the desktop session (tray host, Skyvane
-// Settings, the event loop and its delayed commands), the wallpaper with its notices and leftovers, and the heap.
-// Each has an adapter made by the platform's factory and a fake in the tests.
+// channel, instance_channel.h), the application folder, the tray's
+// notification, the desktop's own notification (for a session without a
+// notification area), the desktop session (tray host, Skyvane Settings, the
+// event loop and its delayed commands), the wallpaper with its notices and
+// leftovers, and the heap. Each has an adapter made by the platform's
+// factory and a fake in the tests.
 
 #include <functional>
 #include <string>

@@ -90,8 +90,9 @@ class FakeSession : public skv::DesktopSession {
     void advance(long long milliseconds) {
         const long long until = elapsedMs + milliseconds;
         for (;;) {
-            auto next = std::min_element(delayed.begin(), delayed.end(),
-                                         [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+            auto next =
+                std::min_element(delayed.begin(), delayed.end(),
+                                 [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
             if (next == delayed.end() || next->due > until)
                 break;
             elapsedMs = next->due;

@@ -68,12 +68,12 @@ struct Program : ::testing::Test {
     SummerZone zone;
     skvtest::FakeSession session{journal};
     skvtest::FakeMemory memory{journal};
-    skvtest::FakeDesktopNotifier desktopNotifier{journal};
+    skvtest::FakeDesktopNotifier notices{journal};
     SkvProgram program{{tray,      notifier,  timer,    dialogs,   folders,
                         protector, end,       pump,     clock,     skv::DateTimeSeparators{},
                         http,      lookup,    pictures, wallpaper, saturl,
                         lock,      appFolder, zone,     session,   memory,
-                        desktopNotifier},
+                        notices},
                        [](const std::string&) {}};
 
     void SetUp() override {
@@ -133,7 +133,7 @@ TEST_F(Program, ALockThatIsNotHeldForSureIsSaidAndStartUpGoesOn) {
                              protector, end,        pump,     clock,     skv::DateTimeSeparators{},
                              http,      lookup,     pictures, wallpaper, saturl,
                              lock2,     appFolder2, zone,     session,   memory,
-                             desktopNotifier},
+                             notices},
                             [](const std::string&) {}};
         const skvtest::CapturedDiagnostics diagnostics;
         program2.start();
@@ -192,7 +192,7 @@ TEST_F(Program, TheFirstStartOfAnInstalledCopyGreetsOnce) {
                        protector, end,       pump,     clock,     skv::DateTimeSeparators{},
                        http,      lookup,    pictures, wallpaper, saturl,
                        lock2,     appFolder, zone,     session,   memory,
-                       desktopNotifier},
+                       notices},
                       [](const std::string&) {}};
     EXPECT_EQ(second.start(), SkvProgram::StartOutcome::Running);
     EXPECT_EQ(std::count(journal2.begin(), journal2.end(), "notify Skyvane"), 0);
@@ -236,7 +236,7 @@ TEST_F(Program, WithoutATrayHostTheDesktopNotifiesOnceAfterTenSeconds) {
         long long trayAtMs;  // -1: never
         bool needed;
         long long watchedMs;
-        std::size_t notices;
+        std::size_t expected;  // notices shown
     };
     const Case cases[] = {
         {"no tray host for 10 s", false, -1, true, 10000, 1},
@@ -270,7 +270,7 @@ TEST_F(Program, WithoutATrayHostTheDesktopNotifiesOnceAfterTenSeconds) {
         }
         session2.advance(c.watchedMs - std::max(c.trayAtMs, 0LL));
         EXPECT_EQ(std::count(journal2.begin(), journal2.end(), "desktop.notify Skyvane"),
-                  static_cast<std::ptrdiff_t>(c.notices));
+                  static_cast<std::ptrdiff_t>(c.expected));
     }
 }
 
@@ -282,14 +282,14 @@ TEST_F(Program, TheDesktopNoticeOpensSkyvaneSettingsOrTellsItsFailure) {
     ASSERT_EQ(program.start(), SkvProgram::StartOutcome::Running);
     session.advance(skv::kTrayHostWaitMs);
     ASSERT_EQ(journal.back(), "desktop.notify Skyvane");
-    EXPECT_NE(desktopNotifier.shown.body.find("every quarter hour"), std::string::npos);
-    EXPECT_NE(desktopNotifier.shown.body.find("Skyvane Settings"), std::string::npos);
-    EXPECT_EQ(desktopNotifier.shown.actionLabel, "Open Skyvane Settings");
+    EXPECT_NE(notices.shown.body.find("every quarter hour"), std::string::npos);
+    EXPECT_NE(notices.shown.body.find("Skyvane Settings"), std::string::npos);
+    EXPECT_EQ(notices.shown.actionLabel, "Open Skyvane Settings");
 
     const skvtest::CapturedDiagnostics diagnostics;
-    desktopNotifier.chosen();
+    notices.chosen();
     EXPECT_EQ(journal.back(), "session.settings");
-    desktopNotifier.failed("no notification service runs on the session bus");
+    notices.failed("no notification service runs on the session bus");
     EXPECT_EQ(diagnostics.text(),
               "skv: Skyvane Settings (/opt/skyvane/skyvane-settings) cannot be started.
 "

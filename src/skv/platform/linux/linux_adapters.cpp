@@ -72,7 +72,7 @@ struct LinuxAdapters::Parts {
     SystemTimeZone zone;
     QtDesktopSession session;
     GlibcMemoryReleaser memory;
-    DbusDesktopNotifier desktopNotifier;
+    DbusDesktopNotifier notices;
 };
 
 LinuxAdapters::LinuxAdapters(QWidget& window) : parts_(std::make_unique<Parts>(window)) {}
@@ -85,7 +85,7 @@ ProgramAdapters LinuxAdapters::ports() {
             p.protector, p.end,       p.pump,     p.clock,     localeDateTimeSeparators(),
             p.http,      p.lookup,    p.pictures, p.wallpaper, p.saturl,
             p.lock,      p.appFolder, p.zone,     p.session,   p.memory,
-            p.desktopNotifier};
+            p.notices};
 }
 
 QtTrayIcon& LinuxAdapters::trayIcon() {

@@ -47,8 +47,8 @@ void DbusDesktopNotifier::show(const DesktopNotice& notice, std::function<void()
         fail("there is no session bus");
         return;
     }
-    const QDBusMessage ask =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                            QStringLiteral("GetCapabilities"));
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(ask, replyTimeoutMs_), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
             &DbusDesktopNotifier::capabilitiesAnswered);

@@ -50,8 +50,9 @@ class StandInService : public QDBusVirtualObject {
             return true;
         }
         if (answer_ == Answer::Refuses) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                                     QStringLiteral("out of order")));
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                         QStringLiteral("out of order")));
             return true;
         }
         if (message.member() == QLatin1String("GetCapabilities")) {
@@ -193,8 +194,7 @@ TEST_F(DbusDesktopNotifier, OneNotifyCarriesTheNoticeAndTheActionWhereActionsAre
         QStringList actions;
     };
     const Case cases[] = {
-        {Answer::Shows,
-         {"default", "Open Skyvane Settings", "settings", "Open Skyvane Settings"}},
+        {Answer::Shows, {"default", "Open Skyvane Settings", "settings", "Open Skyvane Settings"}},
         {Answer::ShowsWithoutActions, {}},
     };
     for (const Case& c : cases) {

@@ -11,9 +11,10 @@ constexpr UINT_PTR kFirstDelayedTimerId = 0x100;
 
 }  // namespace
 
-Win32DesktopSession::Win32DesktopSession(HiddenWindow& window,
-                                         std::filesystem::path programFolder)
-    : window_(window), programFolder_(std::move(programFolder)), nextTimerId_(kFirstDelayedTimerId) {
+Win32DesktopSession::Win32DesktopSession(HiddenWindow& window, std::filesystem::path programFolder)
+    : window_(window),
+      programFolder_(std::move(programFolder)),
+      nextTimerId_(kFirstDelayedTimerId) {
     window_.listen([this](UINT message, WPARAM w, LPARAM) -> std::optional<LRESULT> {
         if (message != WM_TIMER)
             return std::nullopt;
