@@ -291,12 +291,10 @@ TEST_F(Program, TheDesktopNoticeOpensSkyvaneSettingsOrTellsItsFailure) {
     EXPECT_EQ(journal.back(), "session.settings");
     notices.failed("no notification service runs on the session bus");
     EXPECT_EQ(diagnostics.text(),
-              "skv: Skyvane Settings (/opt/skyvane/skyvane-settings) cannot be started.
-"
+              "skv: Skyvane Settings (/opt/skyvane/skyvane-settings) cannot be started.\n"
               "skv: the desktop cannot show Skyvane's notification (no notification service "
               "runs on the session bus); Skyvane keeps updating the desktop picture without a "
-              "tray icon.
-");
+              "tray icon.\n");
 }
 
 TEST_F(Program, EndSkyvaneRemovesLeftoversThenSavesTheSettingsAndEnds) {
