@@ -101,7 +101,13 @@ notices_to() {
   grep -A4 "destination=$1 .*member=Notify" "$work/monitor.log" | grep -c 'string "Skyvane"' || true
 }
 skv_notified() { (($(notices_to org.freedesktop.Notifications) >= 1)); }
-shell_received() { (($(notices_to org.gnome.Shell) >= 1)); }
+# The Shell's service calls the Shell by its unique name.
+shell_received() {
+  local shell
+  shell="$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetNameOwner org.gnome.Shell | sed -n "s/^('\([^']*\)',)$/\1/p")"
+  [ -n "$shell" ] && (($(notices_to "$shell") >= 1))
+}
 after_requests() { (($(requests) > n)); }
 
 start=$(now)
