@@ -1,10 +1,12 @@
 #pragma once
 // What the program object needs from the process and the desktop beyond the
 // ports of its parts: the single-instance lock (skv's end of the instance
-// channel, instance_channel.h), the application folder, the
-// tray's notification, the desktop session (tray host, Skyvane Settings, the
-// event loop), the wallpaper with its notices and leftovers, and the heap.
-// Each has an adapter made by the platform's factory and a fake in the tests.
+// channel, instance_channel.h), the application folder, the tray's
+// notification, the desktop's own notification (for a session without a
+// notification area), the desktop session (tray host, Skyvane Settings, the
+// event loop and its delayed commands), the wallpaper with its notices and
+// leftovers, and the heap. Each has an adapter made by the platform's
+// factory and a fake in the tests.
 
 #include <functional>
 #include <string>
@@ -55,6 +57,33 @@ class DesktopSession {
     virtual LaunchReport startSettings() = 0;
     // Runs the command from the event loop, after the current event.
     virtual void later(std::function<void()> command) = 0;
+    // Runs the command from the event loop once `milliseconds` have passed.
+    virtual void after(int milliseconds, std::function<void()> command) = 0;
+};
+
+// A notification shown by the desktop itself rather than by the tray icon.
+struct DesktopNotice {
+    std::string appName;
+    std::string summary;
+    std::string body;
+    // The label of the one action, offered where the desktop shows actions.
+    std::string actionLabel;
+};
+
+// The desktop's notification service, for a session without a notification
+// area.
+class DesktopNotifier {
+  public:
+    virtual ~DesktopNotifier() = default;
+    // False where a notification area always runs (Explorer's on Windows):
+    // nobody ever needs to be told that the icon is missing.
+    virtual bool needed() const = 0;
+    // Shows the notice without waiting for the service. `chosen` runs when
+    // the user picks the action (at most once); `failed` gets the reason,
+    // as a phrase, when the service is absent, refuses or does not answer
+    // in time.
+    virtual void show(const DesktopNotice& notice, std::function<void()> chosen,
+                      std::function<void(const std::string& why)> failed) = 0;
 };
 
 // The wallpaper setter as the whole program needs it.

@@ -43,7 +43,8 @@ SkvProgram::SkvProgram(ProgramAdapters adapters,
               [this](const std::string& status, const std::string& tooltip) {
                   frame_.trayStatus().settraystatus(status, tooltip);
               },
-              [this] { frame_.urlFile().writeurlfile(); }}) {
+              [this] { frame_.urlFile().writeurlfile(); }}),
+      missingTray_(ports_.session, ports_.desktopNotifier) {
     ports_.wallpaper.setNotice(
         [this](const std::string& sentence) { log_.createqxmessage("1", sentence); });
 }
@@ -61,8 +62,10 @@ SkvProgram::StartOutcome SkvProgram::start() {
         StageResult::End) {
         return StartOutcome::Ended;
     }
-    if (!ports_.session.trayHostPresent())
+    const bool trayHost = ports_.session.trayHostPresent();
+    if (!trayHost)
         rt::report("skv: no system tray is running yet; the icon appears when one starts");
+    missingTray_.watch(trayHost);
     // Without a private working folder there is nothing to tell a first start by.
     const std::string workingFolder = ports_.folders.systemTempPath();
     const bool settingsFileExisted =

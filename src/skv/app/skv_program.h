@@ -1,7 +1,8 @@
 #pragma once
 // The skv program without its window: the order of start-up (the
 // single-instance lock, the application folder, the preference stage, the
-// tray check, the start-up frame, the start-up gate, the first-start
+// tray check (and the desktop's notice when no tray host comes), the
+// start-up frame, the start-up gate, the first-start
 // greeting), the tray menu's commands, the update timer's tick, the memory
 // release after an update and the end (leftover pictures, shutdown).
 //
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "skv/app/missing_tray_notice.h"
 #include "skv/app/password_protector.h"
 #include "skv/app/process_ports.h"
 #include "skv/app/program_ports.h"
@@ -51,6 +53,7 @@ struct ProgramAdapters {
     TimeZoneSource& zone;
     DesktopSession& session;
     MemoryReleaser& memory;
+    DesktopNotifier& desktopNotifier;
 };
 
 // The entries of the tray menu mnutray.
@@ -102,6 +105,7 @@ class SkvProgram {
     StartupGate startupGate_;
     HttpGet httpget_;
     UpdateCycle cycle_;
+    MissingTrayNotice missingTray_;
     bool perUserFolder_ = false;
 };
 

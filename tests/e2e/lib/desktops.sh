@@ -70,12 +70,14 @@ watcher_property() {
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
 }
 sni_host_ready() { watcher_property IsStatusNotifierHostRegistered | grep -q true; }
-# The bus name of skv's item among those the watcher lists (as "name/path"
-# or "name"; the name may be the unique one): the one whose process is skv.
+# The bus name of skv's item among those the watcher lists (as "name/path",
+# "name@/path" (GNOME's AppIndicator extension) or "name"; the name may be the
+# unique one): the one whose process is skv.
 skv_sni_item() {
   local item name pid
   for item in $(watcher_property RegisteredStatusNotifierItems | grep -o "'[^']*'" | tr -d "'"); do
     name="${item%%/*}"
+    name="${name%@}"
     pid="$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
       -m org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
       sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')"

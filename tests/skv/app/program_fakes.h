@@ -1,9 +1,11 @@
 #pragma once
 // Fakes of the ports only the program object uses: the single-instance lock,
-// the application folder, the tray notification, the desktop session, the
+// the application folder, the tray notification, the desktop's notification
+// service, the desktop session, the
 // wallpaper's end-of-run clean-up, the heap and the host look-up. They record
 // into the journal of app_fakes.h, so a test sees the order of every step.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,7 +56,10 @@ class FakeNotifier : public skv::TrayNotifier {
     Journal& j_;
 };
 
-// Commands handed to later() wait until the test runs the event loop.
+// Commands handed to later() wait until the test runs the event loop;
+// those handed to after() until the test's time passes their moment. The
+// delayed ones stay out of the journal (a start-up's order holds without
+// them): advance() runs them.
 class FakeSession : public skv::DesktopSession {
   public:
     explicit FakeSession(Journal& j) : j_(j) {}
@@ -73,10 +78,57 @@ class FakeSession : public skv::DesktopSession {
         j_.push_back("session.later");
         queued.push_back(std::move(command));
     }
+    void after(int milliseconds, std::function<void()> command) override {
+        delayed.push_back({elapsedMs + milliseconds, std::move(command)});
+    }
     void runEventLoop() {
         auto commands = std::move(queued);
         queued.clear();
         for (auto& command : commands) command();
+    }
+    // Lets the milliseconds pass, running each delayed command at its moment.
+    void advance(long long milliseconds) {
+        const long long until = elapsedMs + milliseconds;
+        for (;;) {
+            auto next =
+                std::min_element(delayed.begin(), delayed.end(),
+                                 [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+            if (next == delayed.end() || next->due > until)
+                break;
+            elapsedMs = next->due;
+            std::function<void()> command = std::move(next->command);
+            delayed.erase(next);
+            command();
+        }
+        elapsedMs = until;
+    }
+    long long elapsedMs = 0;
+
+  private:
+    struct Delayed {
+        long long due;
+        std::function<void()> command;
+    };
+    std::vector<Delayed> delayed;
+    Journal& j_;
+};
+
+// A desktop notification service: each notice shown is journaled with its
+// app name; the test picks its action or makes it fail.
+class FakeDesktopNotifier : public skv::DesktopNotifier {
+  public:
+    explicit FakeDesktopNotifier(Journal& j) : j_(j) {}
+    bool isNeeded = true;
+    skv::DesktopNotice shown;
+    std::function<void()> chosen;
+    std::function<void(const std::string&)> failed;
+    bool needed() const override { return isNeeded; }
+    void show(const skv::DesktopNotice& notice, std::function<void()> onChosen,
+              std::function<void(const std::string&)> onFailed) override {
+        j_.push_back("desktop.notify " + notice.appName);
+        shown = notice;
+        chosen = std::move(onChosen);
+        failed = std::move(onFailed);
     }
 
   private:

@@ -68,10 +68,12 @@ struct Program : ::testing::Test {
     SummerZone zone;
     skvtest::FakeSession session{journal};
     skvtest::FakeMemory memory{journal};
+    skvtest::FakeDesktopNotifier notices{journal};
     SkvProgram program{{tray,      notifier,  timer,    dialogs,   folders,
                         protector, end,       pump,     clock,     skv::DateTimeSeparators{},
                         http,      lookup,    pictures, wallpaper, saturl,
-                        lock,      appFolder, zone,     session,   memory},
+                        lock,      appFolder, zone,     session,   memory,
+                        notices},
                        [](const std::string&) {}};
 
     void SetUp() override {
@@ -130,7 +132,8 @@ TEST_F(Program, ALockThatIsNotHeldForSureIsSaidAndStartUpGoesOn) {
         SkvProgram program2{{tray,      notifier,   timer,    dialogs,   folders,
                              protector, end,        pump,     clock,     skv::DateTimeSeparators{},
                              http,      lookup,     pictures, wallpaper, saturl,
-                             lock2,     appFolder2, zone,     session,   memory},
+                             lock2,     appFolder2, zone,     session,   memory,
+                             notices},
                             [](const std::string&) {}};
         const skvtest::CapturedDiagnostics diagnostics;
         program2.start();
@@ -188,7 +191,8 @@ TEST_F(Program, TheFirstStartOfAnInstalledCopyGreetsOnce) {
     SkvProgram second{{tray,      notifier2, timer,    dialogs,   folders,
                        protector, end,       pump,     clock,     skv::DateTimeSeparators{},
                        http,      lookup,    pictures, wallpaper, saturl,
-                       lock2,     appFolder, zone,     session,   memory},
+                       lock2,     appFolder, zone,     session,   memory,
+                       notices},
                       [](const std::string&) {}};
     EXPECT_EQ(second.start(), SkvProgram::StartOutcome::Running);
     EXPECT_EQ(std::count(journal2.begin(), journal2.end(), "notify Skyvane"), 0);
@@ -221,6 +225,76 @@ TEST_F(Program, CommandsChosenDuringStartUpWaitAndRunOnceFromTheEventLoop) {
     EXPECT_EQ(saturl.shown, 2);
     program.onTimerTick();
     EXPECT_EQ(count("memory.release"), 4U);
+}
+
+// Without a tray host the desktop's own notification tells the user, once,
+// what Skyvane does; a tray host that comes in time keeps it away.
+TEST_F(Program, WithoutATrayHostTheDesktopNotifiesOnceAfterTenSeconds) {
+    struct Case {
+        const char* what;
+        bool trayAtStart;
+        long long trayAtMs;  // -1: never
+        bool needed;
+        long long watchedMs;
+        std::size_t expected;  // notices shown
+    };
+    const Case cases[] = {
+        {"no tray host for 10 s", false, -1, true, 10000, 1},
+        {"no tray host for 9.9 s yet", false, -1, true, 9900, 0},
+        {"a tray host at 5 s", false, 5000, true, 3600000, 0},
+        {"a tray host at start", true, -1, true, 3600000, 0},
+        {"no tray host for an hour", false, -1, true, 3600000, 1},
+        {"a tray host only after the notice", false, 20000, true, 3600000, 1},
+        {"a desktop that always has a notification area", false, -1, false, 3600000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal2;
+        skvtest::FakeLock lock2{journal2};
+        skvtest::FakeSession session2{journal2};
+        skvtest::FakeDesktopNotifier notifier2{journal2};
+        session2.trayHost = c.trayAtStart;
+        notifier2.isNeeded = c.needed;
+        SkvProgram program2{{tray,      notifier,  timer,    dialogs,   folders,
+                             protector, end,       pump,     clock,     skv::DateTimeSeparators{},
+                             http,      lookup,    pictures, wallpaper, saturl,
+                             lock2,     appFolder, zone,     session2,  memory,
+                             notifier2},
+                            [](const std::string&) {}};
+        const skvtest::CapturedDiagnostics diagnostics;
+        ASSERT_EQ(program2.start(), SkvProgram::StartOutcome::Running);
+        session2.runEventLoop();
+        if (c.trayAtMs >= 0) {
+            session2.advance(c.trayAtMs);
+            session2.trayHost = true;
+        }
+        session2.advance(c.watchedMs - std::max(c.trayAtMs, 0LL));
+        EXPECT_EQ(std::count(journal2.begin(), journal2.end(), "desktop.notify Skyvane"),
+                  static_cast<std::ptrdiff_t>(c.expected));
+    }
+}
+
+// The notice says what Skyvane does and offers Skyvane Settings; choosing it
+// starts them, and a service that fails is told in one sentence.
+TEST_F(Program, TheDesktopNoticeOpensSkyvaneSettingsOrTellsItsFailure) {
+    session.trayHost = false;
+    session.launch = {false, "/opt/skyvane/skyvane-settings"};
+    ASSERT_EQ(program.start(), SkvProgram::StartOutcome::Running);
+    session.advance(skv::kTrayHostWaitMs);
+    ASSERT_EQ(journal.back(), "desktop.notify Skyvane");
+    EXPECT_NE(notices.shown.body.find("every quarter hour"), std::string::npos);
+    EXPECT_NE(notices.shown.body.find("Skyvane Settings"), std::string::npos);
+    EXPECT_EQ(notices.shown.actionLabel, "Open Skyvane Settings");
+
+    const skvtest::CapturedDiagnostics diagnostics;
+    notices.chosen();
+    EXPECT_EQ(journal.back(), "session.settings");
+    notices.failed("no notification service runs on the session bus");
+    EXPECT_EQ(diagnostics.text(),
+              "skv: Skyvane Settings (/opt/skyvane/skyvane-settings) cannot be started.\n"
+              "skv: the desktop cannot show Skyvane's notification (no notification service "
+              "runs on the session bus); Skyvane keeps updating the desktop picture without a "
+              "tray icon.\n");
 }
 
 TEST_F(Program, EndSkyvaneRemovesLeftoversThenSavesTheSettingsAndEnds) {

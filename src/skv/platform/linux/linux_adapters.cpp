@@ -15,6 +15,7 @@
 #include "skv/platform/linux/posix_program_end.h"
 #include "skv/platform/linux/sodium_password_protector.h"
 #include "skv/platform/linux/timezone/system_timezone.h"
+#include "skv/platform/qt/dbus_desktop_notifier.h"
 #include "skv/platform/qt/picture/qt_picture_converter.h"
 #include "skv/platform/qt/qt_desktop_session.h"
 #include "skv/platform/qt/qt_dialogs.h"
@@ -71,6 +72,7 @@ struct LinuxAdapters::Parts {
     SystemTimeZone zone;
     QtDesktopSession session;
     GlibcMemoryReleaser memory;
+    DbusDesktopNotifier notices;
 };
 
 LinuxAdapters::LinuxAdapters(QWidget& window) : parts_(std::make_unique<Parts>(window)) {}
@@ -82,7 +84,8 @@ ProgramAdapters LinuxAdapters::ports() {
     return {p.tray,      p.tray,      p.timer,    p.dialogs,   p.folders,
             p.protector, p.end,       p.pump,     p.clock,     localeDateTimeSeparators(),
             p.http,      p.lookup,    p.pictures, p.wallpaper, p.saturl,
-            p.lock,      p.appFolder, p.zone,     p.session,   p.memory};
+            p.lock,      p.appFolder, p.zone,     p.session,   p.memory,
+            p.notices};
 }
 
 QtTrayIcon& LinuxAdapters::trayIcon() {

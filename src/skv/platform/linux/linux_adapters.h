@@ -1,8 +1,9 @@
 #pragma once
 // The factory of skv's adapters on Linux: it makes and owns every adapter
 // the program object runs on (Qt's boxes, event pump, tray icon, timer,
-// address dialog and picture decoding; POSIX folders, lock and program end;
-// libsodium's sealed passwords; libcurl; the resolver; the system time zone;
+// address dialog and picture decoding; the desktop's notifications over
+// D-Bus; POSIX folders, lock and program end; libsodium's sealed passwords;
+// libcurl; the resolver; the system time zone;
 // the desktops' wallpaper setters) and hands them over as one bundle. The
 // limits file is read here, once, and bounds the HTTP component and the
 // picture decoder.

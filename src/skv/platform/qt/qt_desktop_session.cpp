@@ -20,4 +20,8 @@ void QtDesktopSession::later(std::function<void()> command) {
     QTimer::singleShot(0, &owner_, std::move(command));
 }
 
+void QtDesktopSession::after(int milliseconds, std::function<void()> command) {
+    QTimer::singleShot(milliseconds, &owner_, std::move(command));
+}
+
 }  // namespace skv

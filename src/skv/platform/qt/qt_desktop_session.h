@@ -1,7 +1,7 @@
 #pragma once
 // The desktop session over Qt: whether a notification area runs, starting
 // Skyvane Settings from the program's folder, and commands run from the
-// event loop of the main window.
+// event loop of the main window, at once or after a delay.
 
 #include "skv/app/program_ports.h"
 
@@ -16,6 +16,7 @@ class QtDesktopSession : public DesktopSession {
     bool trayHostPresent() override;
     LaunchReport startSettings() override;
     void later(std::function<void()> command) override;
+    void after(int milliseconds, std::function<void()> command) override;
 
   private:
     QObject& owner_;

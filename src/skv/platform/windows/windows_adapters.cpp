@@ -10,6 +10,7 @@
 #include "skv/platform/windows/win32/win32_update_timer.h"
 #include "skv/platform/windows/windows_app_folder.h"
 #include "skv/platform/windows/windows_clock.h"
+#include "skv/platform/windows/windows_desktop_notifier.h"
 #include "skv/platform/windows/windows_desktop_wallpaper.h"
 #include "skv/platform/windows/windows_instance_lock.h"
 #include "skv/platform/windows/windows_memory_releaser.h"
@@ -45,6 +46,7 @@ struct WindowsAdapters::Parts {
     WindowsTimeZone zone;
     Win32DesktopSession session;
     WindowsMemoryReleaser memory;
+    WindowsDesktopNotifier desktopNotifier;
 };
 
 WindowsAdapters::WindowsAdapters(ProvidedAdapters provided)
@@ -73,7 +75,8 @@ ProgramAdapters WindowsAdapters::ports() {
             p.appFolder,
             p.zone,
             p.session,
-            p.memory};
+            p.memory,
+            p.desktopNotifier};
 }
 
 HiddenWindow& WindowsAdapters::window() {

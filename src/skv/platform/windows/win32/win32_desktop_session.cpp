@@ -4,6 +4,42 @@
 
 namespace skv {
 
+namespace {
+
+// Above the update timer's id (1), so the two never meet.
+constexpr UINT_PTR kFirstDelayedTimerId = 0x100;
+
+}  // namespace
+
+Win32DesktopSession::Win32DesktopSession(HiddenWindow& window, std::filesystem::path programFolder)
+    : window_(window),
+      programFolder_(std::move(programFolder)),
+      nextTimerId_(kFirstDelayedTimerId) {
+    window_.listen([this](UINT message, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_TIMER)
+            return std::nullopt;
+        const auto found = delayed_.find(w);
+        if (found == delayed_.end())
+            return std::nullopt;
+        ::KillTimer(window_.handle(), w);
+        std::function<void()> command = std::move(found->second);
+        delayed_.erase(found);
+        command();
+        return 0;
+    });
+}
+
+Win32DesktopSession::~Win32DesktopSession() {
+    for (const auto& [id, command] : delayed_) ::KillTimer(window_.handle(), id);
+}
+
+void Win32DesktopSession::after(int milliseconds, std::function<void()> command) {
+    const UINT_PTR id = nextTimerId_++;
+    delayed_.emplace(id, std::move(command));
+    ::SetTimer(window_.handle(), id, static_cast<UINT>(milliseconds > 0 ? milliseconds : 1),
+               nullptr);
+}
+
 bool Win32DesktopSession::trayHostPresent() {
     return ::FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
 }
