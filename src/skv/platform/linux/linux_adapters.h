@@ -1,7 +1,8 @@
 #pragma once
 // The factory of skv's adapters on Linux: it makes and owns every adapter
 // the program object runs on (Qt's boxes, event pump, tray icon, timer,
-// address dialog and picture decoding; POSIX folders, lock and program end;
+// address dialog and picture decoding; POSIX folders, lock, control socket
+// and program end;
 // libsodium's sealed passwords; libcurl; the resolver; the system time zone;
 // the desktops' wallpaper setters) and hands them over as one bundle. The
 // limits file is read here, once, and bounds the HTTP component and the
@@ -31,6 +32,8 @@ class LinuxAdapters {
     // What the shell connects to: the tray's menu requests, the timer's ticks.
     QtTrayIcon& trayIcon();
     QtUpdateTimer& timer1();
+    // Where other programs of the user reach skv (offered to the program).
+    ControlChannel& controlChannel();
 
   private:
     struct Parts;
