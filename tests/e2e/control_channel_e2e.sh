@@ -40,7 +40,6 @@ mkdir -p "$work/cache/skyvane/tmp"
 chmod 700 "$work/cache/skyvane" "$work/cache/skyvane/tmp"
 printf '"%s/day.gif","",""\r\n"%s/night.gif","",""\r\n' "$server_url" "$server_url" >"$settings"
 chmod 600 "$settings"
-touch -d '2020-01-01 00:00:00' "$settings"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 
 start_skv "$work/app" "$work/skv.log"
@@ -90,11 +89,14 @@ status_ok() { ask status | grep -qE $'^ok status\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-
 wait_for 20 status_ok || fail "after the update skv says: '$(ask status)'"
 echo "ok: Update now fetched the picture and the status tells its time, outcome and age"
 
+# The settings file is written at the end: tell it by its modification time.
+saved_before="$(stat -c %.9Y "$settings")"
+sleep 1.1
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool key alt+e
 wait_for 20 skv_ended || fail "End Skyvane did not end skv"
 expect_exit_zero "after End Skyvane"
 [ ! -e "$sock" ] || fail "the socket stayed after skv ended"
-[ "$(stat -c %Y "$settings")" -gt "$(date -d '2021-01-01' +%s)" ] ||
-  fail "the settings file was not saved at the end"
+[ "$(stat -c %.9Y "$settings")" != "$saved_before" ] || fail "the settings file was not saved at the end"
+grep -q "^\"$server_url/day.gif\"" "$settings" || fail "the saved settings file lost its addresses"
 echo "PASS: skyvane-settings updates and ends skv through its socket"

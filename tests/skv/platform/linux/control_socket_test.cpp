@@ -287,7 +287,7 @@ TEST_F(ControlSocket, TheRunningSkvIsAskedThroughTheSocketAndEndedThroughIt) {
     ending.join();
     EXPECT_TRUE(ended.wasRunning);
     EXPECT_EQ(ended.problem, "");
-    EXPECT_FALSE(running.status().running);
+    EXPECT_FALSE(skv::lockHeldAt(lockPath));
 }
 
 }  // namespace
