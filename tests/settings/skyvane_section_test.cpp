@@ -98,8 +98,8 @@ TEST(SkvStatusTexts, SayWhatTheReportTells) {
     };
     const Case cases[] = {
         {{}, {"Skyvane is not running.", "", "", false}},
-        {{true, std::nullopt, "Skyvane is running but cannot be asked how it is."},
-         {"Skyvane is running. Skyvane is running but cannot be asked how it is.", "", "", true}},
+        {{true, std::nullopt, "It cannot be asked how it is."},
+         {"Skyvane is running. It cannot be asked how it is.", "", "", true}},
         {{true,
           skv::SkvStatus{"2026-12-18 09:00:00", "Skyvane status - Rretrieve error- 404 Not Found",
                          std::nullopt},

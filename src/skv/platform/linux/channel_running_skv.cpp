@@ -42,7 +42,7 @@ SkvStatusReport ChannelRunningSkv::status() {
     // Nobody answers: an skv from before the channel may still hold the lock.
     SkvStatusReport byLock = LockFileRunningSkv(lockPath_).status();
     if (!asked.answer.why().empty())
-        byLock.problem = "Skyvane cannot be asked how it is (" + asked.answer.why() + ").";
+        byLock.problem = "It cannot be asked how it is (" + asked.answer.why() + ").";
     return byLock;
 }
 

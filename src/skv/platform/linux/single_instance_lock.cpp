@@ -154,7 +154,7 @@ bool lockHeldAt(const std::string& lockPath) {
 SkvStatusReport LockFileRunningSkv::status() {
     if (!lockHeldAt(path_))
         return {};
-    return {true, std::nullopt, "Skyvane is running but cannot be asked how it is."};
+    return {true, std::nullopt, "It cannot be asked how it is."};
 }
 
 CommandOutcome LockFileRunningSkv::update() {
