@@ -80,11 +80,13 @@ wait_for 60 eval '[ -n "$(settings_window)" ]' || fail "the settings window did 
 win="$(settings_window)"
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 sleep 0.5
-[ "$(request_count)" = 0 ] || fail "skv fetched before it was asked to"
+# skv's own first update comes a minute after its start; under load the
+# window may open later than that, so the fetch counted is the next one.
+before=$(request_count)
 xdotool key alt+s
 sleep 0.5
 xdotool key alt+u
-wait_for 30 eval '[ "$(request_count)" -ge 1 ]' || fail "Update now made skv fetch nothing"
+wait_for 30 eval '[ "$(request_count)" -gt "$before" ]' || fail "Update now made skv fetch nothing"
 status_ok() { ask status | grep -qE $'^ok status\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\t[0-9]+\tSkyvane status - OK$'; }
 wait_for 20 status_ok || fail "after the update skv says: '$(ask status)'"
 echo "ok: Update now fetched the picture and the status tells its time, outcome and age"
