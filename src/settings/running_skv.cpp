@@ -6,12 +6,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "skv/platform/linux/channel_running_skv.h"
+#include "skv/platform/linux/control_socket.h"
 #include "skv/platform/linux/single_instance_lock.h"
 
 namespace skv {
 
 StopOutcome stopRunningSkv(const std::string& lockPath, std::chrono::milliseconds wait) {
     return LockFileRunningSkv(lockPath).end(wait);
+}
+
+std::unique_ptr<RunningSkv> reachRunningSkv(const std::string& lockPath) {
+    return std::make_unique<ChannelRunningSkv>(controlSocketPathBeside(lockPath), lockPath);
 }
 
 std::string startDetached(const std::string& program, const std::vector<std::string>& args) {

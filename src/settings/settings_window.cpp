@@ -27,6 +27,7 @@
 #include "settings/proxy_fields.h"
 #include "settings/running_skv.h"
 #include "settings/skv_outcome.h"
+#include "settings/skyvane_section.h"
 #include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
@@ -50,6 +51,7 @@ constexpr int kPreviewWidth = 480;
 constexpr int kPreviewHeight = 300;
 constexpr std::size_t kCompletions = 15;
 constexpr auto kSkvEndWait = std::chrono::seconds(10);
+constexpr auto kSkvRefreshEvery = std::chrono::seconds(3);
 
 // The choices of the proxy kind.
 constexpr int kProxyNamedHere = 0;
@@ -114,6 +116,7 @@ void warnOnStderr(const std::string& sentence) {
 SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     : QWidget(parent),
       places_(std::move(places)),
+      runningSkv_(reachRunningSkv(places_.lockPath)),
       protector_(defaultPasswordKeyFile()),
       fetcher_(pump_, dialogs_, clock_, places_.workFolder) {
     setObjectName("skyvaneSettings");
@@ -126,6 +129,7 @@ SettingsWindow::SettingsWindow(SettingsPlaces places, QWidget* parent)
     tabs->addTab(makeHomePage(), "Home place");
     tabs->addTab(makeProxyPage(), "Proxy");
     tabs->addTab(makePicturesPage(), "Pictures");
+    tabs->addTab(new SkyvaneSection(*runningSkv_, kSkvRefreshEvery), "&Skyvane");
 
     runAtLogin_ = new QCheckBox("Run Skyvane (now and at every login)");
     runAtLogin_->setToolTip(

@@ -2,7 +2,8 @@
 // The window of skyvane-settings: the home place (with completion over the
 // places databases, its position and today's sunrise and sunset), the
 // proxy with a test fetch, run at login, and the pictures of the catalogue
-// with a preview. Apply stores everything and restarts a running skv.
+// with a preview; the running skv, with "Update now" and "End Skyvane".
+// Apply stores everything and restarts a running skv.
 
 #include <QStringList>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "settings/picture_preview.h"
 #include "settings/preference_store.h"
 #include "skv/app/catalogue/picture_catalogue.h"
+#include "skv/app/instance_channel.h"
 #include "skv/core/context.h"
 #include "skv/platform/linux/sodium_password_protector.h"
 #include "skv/platform/qt/qt_dialogs.h"
@@ -102,6 +104,7 @@ class SettingsWindow : public QWidget {
     void showSkvOutcome();
 
     SettingsPlaces places_;
+    std::unique_ptr<RunningSkv> runningSkv_;
     ZoneStateRecord zoneState_;
     SystemClock clock_;
     QtDialogs dialogs_;

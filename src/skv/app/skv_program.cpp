@@ -42,9 +42,11 @@ SkvProgram::SkvProgram(ProgramAdapters adapters,
               },
               [this](const std::string& status, const std::string& tooltip) {
                   frame_.trayStatus().settraystatus(status, tooltip);
+                  record_.outcomeReported(status == "OK");
               },
               [this] { frame_.urlFile().writeurlfile(); }}),
-      missingTray_(ports_.session, ports_.desktopNotifier) {
+      missingTray_(ports_.session, ports_.desktopNotifier),
+      record_(ports_.clock) {
     ports_.wallpaper.setNotice(
         [this](const std::string& sentence) { log_.createqxmessage("1", sentence); });
 }
@@ -91,6 +93,7 @@ bool SkvProgram::takeInstanceLock() {
                 rt::report("skv: the lock file does not name this process (" + lock.why +
                            "); other programs cannot reach it");
             }
+            openControlChannel();
             return true;
         case LockOutcome::HeldByOther: {
             std::string sentence = "skv: Skyvane is already running for this user";
@@ -105,6 +108,34 @@ bool SkvProgram::takeInstanceLock() {
             return true;
     }
     return true;
+}
+
+// Only the holder of the lock answers: a second skv must not take the
+// first one's channel.
+void SkvProgram::openControlChannel() {
+    if (control_ == nullptr)
+        return;
+    const std::string problem =
+        control_->open([this](const std::string& line) { return answerControlRequest(line); });
+    if (!problem.empty())
+        rt::report("skv: Skyvane Settings cannot reach this Skyvane (" + problem + ").");
+}
+
+std::string SkvProgram::answerControlRequest(const std::string& line) {
+    const rt::Result<ControlRequest> request = parseControlRequest(line);
+    if (!request.ok())
+        return refusalReply(request.why());
+    switch (*request) {
+        case ControlRequest::Status:
+            return statusReply(record_.status(ctx_.statusText));
+        case ControlRequest::Update:
+            ports_.session.later([this] { runMenuCommand(MenuCommand::ForceUpdate); });
+            break;
+        case ControlRequest::End:
+            ports_.session.later([this] { runMenuCommand(MenuCommand::EndSkyvane); });
+            break;
+    }
+    return acceptedReply(*request);
 }
 
 void SkvProgram::findAppPath() {
@@ -161,6 +192,9 @@ void SkvProgram::unload() {
 }
 
 void SkvProgram::endSkyvane() {
+    // The program ends without unwinding: nothing else would take the channel away.
+    if (control_ != nullptr)
+        control_->close();
     removeLeftovers();
     frame_.exitit();
 }

@@ -22,6 +22,7 @@
 #include "skv/app/startup_gate.h"
 #include "skv/app/tray_icon.h"
 #include "skv/app/update/update_cycle.h"
+#include "skv/app/update_record.h"
 #include "skv/core/context.h"
 #include "skv/core/message_log.h"
 #include "skv/core/ports.h"
@@ -75,6 +76,14 @@ class SkvProgram {
 
     // Asked before start: the first update runs at once after start-up.
     void updateAtStart() { frame_.updateAtStart(); }
+    // Given before start: once this skv holds the instance lock, other
+    // programs of the user reach it through the channel (status, update,
+    // end). Without one nothing answers them.
+    void offerControlChannel(ControlChannel& channel) { control_ = &channel; }
+    // One request line of the control channel; the reply line. "update" and
+    // "end" run after the reply, from the event loop, as the menu's "Force
+    // Update" and "End Skyvane".
+    std::string answerControlRequest(const std::string& line);
     // The load event: the lock first, before anything is written.
     StartOutcome start();
     // "End Skyvane" ends at once, also while start-up waits in a box; the two
@@ -92,6 +101,7 @@ class SkvProgram {
 
   private:
     bool takeInstanceLock();
+    void openControlChannel();
     void findAppPath();
     void greetFirstStart(bool settingsFileExisted);
     void removeLeftovers();
@@ -106,6 +116,8 @@ class SkvProgram {
     HttpGet httpget_;
     UpdateCycle cycle_;
     MissingTrayNotice missingTray_;
+    UpdateRecord record_;
+    ControlChannel* control_ = nullptr;
     bool perUserFolder_ = false;
 };
 

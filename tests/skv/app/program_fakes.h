@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of the ports only the program object uses: the single-instance lock,
-// the application folder, the tray notification, the desktop's notification
-// service, the desktop session, the
+// the control channel, the application folder, the tray notification, the
+// desktop's notification service, the desktop session, the
 // wallpaper's end-of-run clean-up, the heap and the host look-up. They record
 // into the journal of app_fakes.h, so a test sees the order of every step.
 
@@ -24,6 +24,23 @@ class FakeLock : public skv::InstanceLock {
         j_.push_back("lock.take");
         return report;
     }
+
+  private:
+    Journal& j_;
+};
+
+// Hands the test the program's answer, as the socket would for each line.
+class FakeControlChannel : public skv::ControlChannel {
+  public:
+    explicit FakeControlChannel(Journal& j) : j_(j) {}
+    std::function<std::string(const std::string&)> answer;
+    std::string open(std::function<std::string(const std::string&)> a) override {
+        j_.push_back("channel.open");
+        answer = std::move(a);
+        return problem;
+    }
+    void close() override { j_.push_back("channel.close"); }
+    std::string problem;
 
   private:
     Journal& j_;

@@ -1,6 +1,6 @@
 // The program object over recording fakes and small SQLite databases: the
 // order of start-up, the end at start, tray commands that wait for start-up,
-// and the end of a run.
+// the control channel's requests, and the end of a run.
 
 #include "skv/app/skv_program.h"
 
@@ -302,6 +302,77 @@ TEST_F(Program, EndSkyvaneRemovesLeftoversThenSavesTheSettingsAndEnds) {
     program.runMenuCommand(MenuCommand::EndSkyvane);
     EXPECT_EQ(from("wallpaper.leftovers"),
               (Journal{"wallpaper.leftovers " + work.str() + "/", "tray.remove", "end 0"}));
+    EXPECT_TRUE(fs::exists(work.path() / "skvurl.dat"));
+}
+
+// Only the holder of the lock answers other programs; a channel that cannot
+// be opened is said and start-up goes on.
+TEST_F(Program, TheControlChannelIsOpenedByTheLockHolderOnly) {
+    struct Case {
+        LockOutcome lock;
+        std::string problem;
+        bool opened;
+        std::string said;
+    };
+    const Case cases[] = {
+        {LockOutcome::Held, "", true, ""},
+        {LockOutcome::Held, "/run/user/1000/skyvane/skv.sock belongs to another user", true,
+         "skv: Skyvane Settings cannot reach this Skyvane (/run/user/1000/skyvane/skv.sock "
+         "belongs to another user).\n"},
+        {LockOutcome::HeldByOther, "", false, ""},
+        {LockOutcome::NoPlace, "", false, ""},
+        {LockOutcome::Unavailable, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        Journal journal2;
+        skvtest::FakeLock lock2{journal2};
+        skvtest::FakeControlChannel channel{journal2};
+        lock2.report = {c.lock, "", 0};
+        channel.problem = c.problem;
+        SkvProgram program2{{tray,      notifier,  timer,    dialogs,   folders,
+                             protector, end,       pump,     clock,     skv::DateTimeSeparators{},
+                             http,      lookup,    pictures, wallpaper, saturl,
+                             lock2,     appFolder, zone,     session,   memory},
+                            [](const std::string&) {}};
+        program2.offerControlChannel(channel);
+        const skvtest::CapturedDiagnostics diagnostics;
+        program2.start();
+        EXPECT_EQ(std::count(journal2.begin(), journal2.end(), "channel.open"), c.opened ? 1 : 0);
+        if (!c.said.empty()) {
+            EXPECT_NE(diagnostics.text().find(c.said), std::string::npos) << diagnostics.text();
+        }
+        EXPECT_EQ(diagnostics.text().find("cannot reach") != std::string::npos, !c.said.empty());
+    }
+}
+
+// "update" and "end" are answered at once and run afterwards from the event
+// loop, as the menu's commands; "status" tells the status text; anything
+// else is refused.
+TEST_F(Program, ChannelRequestsRunTheMenusCommandsAfterTheirReply) {
+    skvtest::FakeControlChannel channel{journal};
+    program.offerControlChannel(channel);
+    ASSERT_EQ(program.start(), SkvProgram::StartOutcome::Running);
+    ASSERT_TRUE(channel.answer);
+    program.context().statusText = "Skyvane status - OK";
+    EXPECT_EQ(channel.answer("status"), "ok status\t\t-\tSkyvane status - OK\n");
+    EXPECT_EQ(channel.answer("reboot"), "error unknown request; ask for status, update or end\n");
+
+    const std::size_t before = journal.size();
+    EXPECT_EQ(channel.answer("update"), "ok update\n");
+    EXPECT_EQ(Journal(journal.begin() + static_cast<long>(before), journal.end()),
+              Journal{"session.later"});
+    // From the event loop, behind start-up's own end: the update looks the
+    // host up (and finds none here), then gives the heap back.
+    session.runEventLoop();
+    EXPECT_FALSE(from("lookup ").empty());
+    EXPECT_EQ(from("lookup ").back(), "memory.release");
+
+    EXPECT_EQ(channel.answer("end"), "ok end\n");
+    EXPECT_EQ(journal.back(), "session.later");
+    session.runEventLoop();
+    EXPECT_EQ(from("channel.close"),
+              (Journal{"channel.close", "wallpaper.leftovers " + work.str() + "/", "tray.remove",
+                       "end 0"}));
     EXPECT_TRUE(fs::exists(work.path() / "skvurl.dat"));
 }
 

@@ -13,6 +13,7 @@
 #include "skv/platform/linux/lookup/resolver_host_lookup.h"
 #include "skv/platform/linux/posix_process_folders.h"
 #include "skv/platform/linux/posix_program_end.h"
+#include "skv/platform/linux/socket_control_channel.h"
 #include "skv/platform/linux/sodium_password_protector.h"
 #include "skv/platform/linux/timezone/system_timezone.h"
 #include "skv/platform/qt/dbus_desktop_notifier.h"
@@ -73,6 +74,7 @@ struct LinuxAdapters::Parts {
     QtDesktopSession session;
     GlibcMemoryReleaser memory;
     DbusDesktopNotifier notices;
+    SocketControlChannel control;
 };
 
 LinuxAdapters::LinuxAdapters(QWidget& window) : parts_(std::make_unique<Parts>(window)) {}
@@ -94,6 +96,10 @@ QtTrayIcon& LinuxAdapters::trayIcon() {
 
 QtUpdateTimer& LinuxAdapters::timer1() {
     return parts_->timer;
+}
+
+ControlChannel& LinuxAdapters::controlChannel() {
+    return parts_->control;
 }
 
 std::unique_ptr<LinuxAdapters> makeLinuxAdapters(QWidget& window) {

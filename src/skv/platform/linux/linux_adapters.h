@@ -2,8 +2,8 @@
 // The factory of skv's adapters on Linux: it makes and owns every adapter
 // the program object runs on (Qt's boxes, event pump, tray icon, timer,
 // address dialog and picture decoding; the desktop's notifications over
-// D-Bus; POSIX folders, lock and program end; libsodium's sealed passwords;
-// libcurl; the resolver; the system time zone;
+// D-Bus; POSIX folders, lock, control socket and program end; libsodium's
+// sealed passwords; libcurl; the resolver; the system time zone;
 // the desktops' wallpaper setters) and hands them over as one bundle. The
 // limits file is read here, once, and bounds the HTTP component and the
 // picture decoder.
@@ -32,6 +32,8 @@ class LinuxAdapters {
     // What the shell connects to: the tray's menu requests, the timer's ticks.
     QtTrayIcon& trayIcon();
     QtUpdateTimer& timer1();
+    // Where other programs of the user reach skv (offered to the program).
+    ControlChannel& controlChannel();
 
   private:
     struct Parts;

@@ -145,4 +145,22 @@ StopOutcome LockFileRunningSkv::end(std::chrono::milliseconds wait) {
                       std::to_string(wait.count() / 1000) + " seconds."};
 }
 
+bool lockHeldAt(const std::string& lockPath) {
+    const files::UniqueFd fd(
+        ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    return fd.valid() && !lockFree(fd.get());
+}
+
+SkvStatusReport LockFileRunningSkv::status() {
+    if (!lockHeldAt(path_))
+        return {};
+    return {true, std::nullopt, "It cannot be asked how it is."};
+}
+
+CommandOutcome LockFileRunningSkv::update() {
+    if (!lockHeldAt(path_))
+        return {false, "Skyvane is not running."};
+    return {true, "Skyvane is running but cannot be asked to update."};
+}
+
 }  // namespace skv

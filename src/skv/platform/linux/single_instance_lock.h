@@ -56,14 +56,20 @@ class LinuxInstanceLock : public InstanceLock {
     SingleInstanceLock lock_;
 };
 
+// True when a process holds the lock file at lockPath.
+bool lockHeldAt(const std::string& lockPath);
+
 // The other end, over the lock file at lockPath: SIGTERM to the process the
 // file names. Nothing is sent when the lock is free or absent, when the
 // file does not name a process, or when that process is not a program
-// called skv.
+// called skv. It can tell whether skv runs, but cannot ask it anything or
+// have it update.
 class LockFileRunningSkv : public RunningSkv {
   public:
     explicit LockFileRunningSkv(std::string lockPath) : path_(std::move(lockPath)) {}
     StopOutcome end(std::chrono::milliseconds wait) override;
+    SkvStatusReport status() override;
+    CommandOutcome update() override;
 
   private:
     std::string path_;
