@@ -332,7 +332,8 @@ TEST_F(Program, TheControlChannelIsOpenedByTheLockHolderOnly) {
         SkvProgram program2{{tray,      notifier,  timer,    dialogs,   folders,
                              protector, end,       pump,     clock,     skv::DateTimeSeparators{},
                              http,      lookup,    pictures, wallpaper, saturl,
-                             lock2,     appFolder, zone,     session,   memory},
+                             lock2,     appFolder, zone,     session,   memory,
+                             notices},
                             [](const std::string&) {}};
         program2.offerControlChannel(channel);
         const skvtest::CapturedDiagnostics diagnostics;
