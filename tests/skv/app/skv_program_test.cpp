@@ -109,18 +109,19 @@ TEST_F(Program, ASecondStartEndsBeforeAnythingIsWritten) {
 // start-up goes on.
 TEST_F(Program, ALockThatIsNotHeldForSureIsSaidAndStartUpGoesOn) {
     struct Case {
-        skv::LockReport report;
+        LockOutcome outcome;
+        std::string why;
         std::string said;
     };
     const Case cases[] = {
-        {{LockOutcome::NoPlace, "", 0},
+        {LockOutcome::NoPlace, "",
          "skv: without a private folder for it there is no "
          "single-instance lock; a second Skyvane of this user "
          "would not be noticed\n"},
-        {{LockOutcome::Unavailable, "Permission denied", 0},
+        {LockOutcome::Unavailable, "Permission denied",
          "skv: cannot take the single-instance lock (Permission denied); a second Skyvane of "
          "this user would not be noticed\n"},
-        {{LockOutcome::Held, "No space left on device", 0},
+        {LockOutcome::Held, "No space left on device",
          "skv: the lock file does not name this process (No space left on device); other "
          "programs cannot reach it\n"},
     };
@@ -128,7 +129,7 @@ TEST_F(Program, ALockThatIsNotHeldForSureIsSaidAndStartUpGoesOn) {
         Journal journal2;
         skvtest::FakeLock lock2{journal2};
         skvtest::FakeAppFolder appFolder2{journal2};
-        lock2.report = c.report;
+        lock2.report = {c.outcome, c.why, 0};
         SkvProgram program2{{tray,      notifier,   timer,    dialogs,   folders,
                              protector, end,        pump,     clock,     skv::DateTimeSeparators{},
                              http,      lookup,     pictures, wallpaper, saturl,
