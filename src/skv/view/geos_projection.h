@@ -32,7 +32,8 @@ struct GeoPoint {
 
 // The scan angles of a point, nullopt when the satellite cannot see it.
 std::optional<ScanAngles> scanAnglesOf(const GeosProjection&, GeoPoint);
-// The point under scan angles, nullopt when they miss the Earth.
+// The point under scan angles, nullopt when they miss the Earth; its
+// longitude lies in [-180, 180).
 std::optional<GeoPoint> geoOf(const GeosProjection&, ScanAngles);
 
 // A picture's extent: scan angles of its outer pixel edges (x west->east, y
