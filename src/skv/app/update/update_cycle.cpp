@@ -131,6 +131,7 @@ bool UpdateCycle::fetchPicture(bool& png) {
         proxySettingsFrom(ctx_.userprefs, readProxyPort(ctx_.userprefs.kelproxyport).port);
 
     const std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    address_ = address;
     // An update that ends here leaves the log as it was.
     if (!hooks_.connect(address, kConnectLimitSeconds))
         return false;
@@ -189,7 +190,7 @@ void UpdateCycle::installPicture(bool png) {
         return;
     }
 
-    const rt::Outcome written = ports_.pictures.writeBitmap(bmpPath);
+    const rt::Outcome written = writePicture(bmpPath);
     // The wallpaper is set from the file: holding the decoded picture while
     // the desktop reads it would double the memory of a large picture.
     ports_.pictures.release();
@@ -198,6 +199,17 @@ void UpdateCycle::installPicture(bool png) {
     const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
     if (!set.ok && !set.told)
         warn("the wallpaper was not changed: " + set.reason);
+}
+
+rt::Outcome UpdateCycle::writePicture(const std::string& bmpPath) {
+    if (homeView_ != nullptr) {
+        const auto [width, height] = ports_.pictures.heldSize();
+        const auto frame =
+            homeView_->frameFor(address_, width, height, ctx_.pictureLastModified);
+        if (frame)
+            return ports_.pictures.writeView(*frame, bmpPath);
+    }
+    return ports_.pictures.writeBitmap(bmpPath);
 }
 
 }  // namespace skv

@@ -56,12 +56,19 @@ class UpdateCycle {
 
     bool updateRunning() const { return running_; }
 
+    // Draws the view around the home where `framing` gives a frame; without
+    // one (the default) every picture is written whole.
+    void setHomeView(HomeViewFraming* framing) { homeView_ = framing; }
+
   private:
     void requestUpdate(bool enableTimerAfter);
     void updatewallpaper();
     // Steps up to the success report; false when the update ends there.
     bool fetchPicture(bool& png);
     void installPicture(bool png);
+    // The bitmap of the view around the home when one is drawn, else the
+    // whole picture's.
+    rt::Outcome writePicture(const std::string& bmpPath);
     // Logs that the proxy port of the preferences cannot be read.
     void notePortThatIsNotANumber();
 
@@ -72,6 +79,8 @@ class UpdateCycle {
     bool updateRequested_ = false;
     bool enableTimerRequested_ = false;
     bool dialogOpen_ = false;
+    HomeViewFraming* homeView_ = nullptr;
+    std::string address_;  // of the picture this update fetched
 };
 
 }  // namespace skv

@@ -3,11 +3,14 @@
 // wallpaper and the picture-address dialog. Each has a real adapter in the
 // platform or desktop layer and a fake in the tests.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "runtime/outcome.h"
 #include "skv/core/context.h"
 #include "skv/core/settings_text.h"
+#include "skv/view/view_frame.h"
 
 namespace skv {
 
@@ -36,8 +39,27 @@ class PictureConverter {
     virtual rt::Outcome load(const std::string& path) = 0;
     // Writes the held picture as a Windows bitmap file.
     virtual rt::Outcome writeBitmap(const std::string& bmpPath) = 0;
+    // Width and height of the held picture (0 x 0 when none is held).
+    virtual std::pair<int, int> heldSize() const = 0;
+    // Writes the frame's part of the held picture, scaled to the frame's
+    // size with its marker and caption, as a Windows bitmap file, without a
+    // second full-size copy of the picture.
+    virtual rt::Outcome writeView(const view::ViewFrame& frame, const std::string& bmpPath) = 0;
     // Drops the held picture.
     virtual void release() = 0;
+};
+
+// The view around the home, where the user chose it for a catalogue
+// picture: the frame to draw for the picture just decoded, or nothing for
+// the whole picture as it is.
+class HomeViewFraming {
+  public:
+    virtual ~HomeViewFraming() = default;
+    // address: where the picture came from; width x height: its decoded size;
+    // lastModified: the server's Last-Modified line (empty when it sent none).
+    virtual std::optional<view::ViewFrame> frameFor(const std::string& address, int width,
+                                                    int height,
+                                                    const std::string& lastModified) = 0;
 };
 
 // Makes a bitmap file the desktop wallpaper. On failure the previous wallpaper

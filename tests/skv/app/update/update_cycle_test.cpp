@@ -321,6 +321,49 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Gives a frame for the day address only, and records what it was asked.
+class FakeHomeView : public skv::HomeViewFraming {
+  public:
+    std::vector<std::string> asked;
+    std::optional<skv::view::ViewFrame> frameFor(const std::string& address, int width,
+                                                 int height,
+                                                 const std::string& lastModified) override {
+        asked.push_back(address + " " + std::to_string(width) + "x" + std::to_string(height) +
+                        " [" + lastModified + "]");
+        if (address != kDay)
+            return std::nullopt;
+        skv::view::ViewFrame frame;
+        frame.width = 1920;
+        frame.height = 1080;
+        return frame;
+    }
+};
+
+TEST_F(UpdateFixture, TheViewAroundTheHomeReplacesTheWholeBitmapWhereItHasAFrame) {
+    FakeHomeView homeView;
+    cycle->setHomeView(&homeView);
+    server = [this](const std::string&) {
+        ctx.pictureLastModified = "Fri, 18 Dec 2026 14:20:00 GMT";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
+    };
+    cycle->forceUpdate();
+    EXPECT_EQ(events,
+              (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                      "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                      "wallpaper:" + tmp("temp.bmp")}));
+    // At night the address has no frame: the whole picture, as without a view.
+    events.clear();
+    clock.current.hour = 23;
+    pictures.size = {640, 480};
+    cycle->forceUpdate();
+    EXPECT_EQ(events,
+              (Events{"fetch:" + kNight, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                      "bitmap:" + tmp("temp.bmp"), "release", "wallpaper:" + tmp("temp.bmp")}));
+    EXPECT_EQ(homeView.asked,
+              (std::vector<std::string>{kDay + " 5000x3000 [Fri, 18 Dec 2026 14:20:00 GMT]",
+                                        kNight + " 640x480 [Fri, 18 Dec 2026 14:20:00 GMT]"}));
+}
+
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
     pictures.loadResult = rt::Outcome::failure("not a picture");
     const skvtest::CapturedDiagnostics diagnostics;

@@ -41,6 +41,13 @@ class FakePictures : public skv::PictureConverter {
         return writeResult;
     }
     void release() override { events_.push_back("release"); }
+    std::pair<int, int> heldSize() const override { return size; }
+    rt::Outcome writeView(const skv::view::ViewFrame& frame, const std::string& path) override {
+        events_.push_back("view:" + path + " " + std::to_string(frame.width) + "x" +
+                          std::to_string(frame.height));
+        return writeResult;
+    }
+    std::pair<int, int> size{5000, 3000};
 
   private:
     Events& events_;

@@ -1,0 +1,50 @@
+#include "skv/app/update/home_view_framing.h"
+
+#include <stdexcept>
+
+#include "runtime/diagnostics.h"
+#include "skv/app/catalogue/picture_age.h"
+#include "skv/view/caption_text.h"
+
+namespace skv {
+
+CatalogueHomeView::CatalogueHomeView(const SkvContext& ctx, const Clock& clock,
+                                     HomeViewSuppliers suppliers, view::CaptionArtist* artist)
+    : ctx_(ctx), clock_(clock), suppliers_(std::move(suppliers)), artist_(artist) {
+    if (!suppliers_.choice || !suppliers_.picture || !suppliers_.monitor || !suppliers_.utcNow)
+        throw std::invalid_argument("CatalogueHomeView needs choice, picture, monitor and utcNow");
+}
+
+std::optional<view::ViewFrame> CatalogueHomeView::frameFor(const std::string& address, int width,
+                                                           int height,
+                                                           const std::string& lastModified) {
+    note_.clear();
+    const auto choice = suppliers_.choice();
+    if (!choice || width <= 0 || height <= 0)
+        return std::nullopt;
+    const auto picture = suppliers_.picture(address);
+    if (!picture)
+        return std::nullopt;
+
+    // The address's own time stamp is the picture's time; otherwise the server's date.
+    std::optional<std::int64_t> taken = view::addressTimeStamp(address);
+    if (!taken)
+        taken = parseHttpDate(lastModified);
+    const LocalDateTime now = clock_.now();
+    const std::string words = view::captionText(
+        picture->satellite, taken, {now.hour, now.minute, now.second, suppliers_.utcNow()});
+
+    const view::GeoPoint home{ctx_.homePosition.latitude, ctx_.homePosition.longitude};
+    const view::HomeView plan = view::planHomeView(*choice, *picture, home, suppliers_.monitor(),
+                                                   width, height, words, artist_);
+    if (!plan.plan.aroundHome()) {
+        note_ = view::describeFallBack(plan.plan.fallBack);
+        rt::report("skv: " + note_);
+        return std::nullopt;
+    }
+    if (plan.frame.width <= 0 || plan.frame.height <= 0)
+        return std::nullopt;  // no monitor to make it for
+    return plan.frame;
+}
+
+}  // namespace skv
