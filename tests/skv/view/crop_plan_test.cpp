@@ -116,10 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Homes, CropPlanTable, ::testing::ValuesIn(cases()),
 TEST(CropPlan, KilometresPerPixelGrowAwayFromTheSubSatellitePoint) {
     const GeosProjection east = satelliteAt(-75.2);
     const CropPlan nearby = planCrop({east, kFullDisk, {0.5, -75.0}, 1500, 1920, 1080});
-    const CropPlan far = planCrop({east, kFullDisk, {55.0, -75.0}, 1500, 1920, 1080});
+    const CropPlan far = planCrop({east, kFullDisk, {0.5, -25.0}, 1500, 1920, 1080});
     ASSERT_TRUE(nearby.aroundHome());
     ASSERT_TRUE(far.aroundHome());
-    // Two-kilometre pixels under the satellite; an oblique view stretches them.
+    // Two-kilometre pixels under the satellite; a view far to the east
+    // stretches them across.
     EXPECT_NEAR(nearby.kmPerPixel, 2.0, 0.05);
     EXPECT_GT(far.kmPerPixel, nearby.kmPerPixel * 1.2);
     EXPECT_LT(far.source.width, nearby.source.width);
