@@ -86,6 +86,9 @@ class SkvProgram {
     void endSkyvane();
 
     SkvContext& context() { return ctx_; }
+    // Draws the view around the home where framing gives a frame (null: the
+    // whole picture always).
+    void setHomeView(HomeViewFraming* framing) { cycle_.setHomeView(framing); }
 
   private:
     bool takeInstanceLock();

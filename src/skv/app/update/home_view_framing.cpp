@@ -1,9 +1,14 @@
 #include "skv/app/update/home_view_framing.h"
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "runtime/diagnostics.h"
 #include "skv/app/catalogue/picture_age.h"
+#include "skv/app/catalogue/picture_catalogue.h"
+#include "skv/app/catalogue/sized_address.h"
 #include "skv/view/caption_text.h"
 
 namespace skv {
@@ -45,6 +50,33 @@ std::optional<view::ViewFrame> CatalogueHomeView::frameFor(const std::string& ad
     if (plan.frame.width <= 0 || plan.frame.height <= 0)
         return std::nullopt;  // no monitor to make it for
     return plan.frame;
+}
+
+HomeViewSuppliers catalogueSuppliers(const SkvContext& ctx, const view::ViewChoices& choices,
+                                     std::function<view::MonitorShape()> monitor) {
+    HomeViewSuppliers s;
+    std::optional<view::HomeViewChoice> chosen;
+    if (choices.view == view::ViewMode::Home)
+        chosen = view::HomeViewChoice{static_cast<double>(choices.spanKm), choices.caption};
+    s.choice = [chosen] { return chosen; };
+    auto catalogue = std::make_shared<std::optional<std::vector<CatalogueEntry>>>();
+    s.picture = [&ctx, catalogue](const std::string& address) -> std::optional<view::ViewedPicture> {
+        // Start-up has already said what is wrong with the file.
+        if (!*catalogue)
+            *catalogue = readCatalogueFile(cataloguePath(ctx.appPath), [](const std::string&) {});
+        const auto found = findCatalogueAddress(**catalogue, address);
+        if (!found || !found->entry->projection)
+            return std::nullopt;
+        return view::ViewedPicture{view::satelliteOf(found->entry->name), *found->entry->projection,
+                                   found->entry->extent};
+    };
+    s.monitor = std::move(monitor);
+    s.utcNow = [] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    };
+    return s;
 }
 
 }  // namespace skv

@@ -14,6 +14,7 @@
 #include "skv/core/context.h"
 #include "skv/core/ports.h"
 #include "skv/view/home_view_plan.h"
+#include "skv/view/view_choices.h"
 
 namespace skv {
 
@@ -49,5 +50,12 @@ class CatalogueHomeView : public HomeViewFraming {
     view::CaptionArtist* artist_;
     std::string note_;
 };
+
+// Suppliers over the application folder's catalogue (read at the first
+// update, once), the choices of view.conf and the given monitor: a view only
+// for "view = home" and a catalogue address (any of its sizes) whose entry
+// is geostationary.
+HomeViewSuppliers catalogueSuppliers(const SkvContext& ctx, const view::ViewChoices& choices,
+                                     std::function<view::MonitorShape()> monitor);
 
 }  // namespace skv
