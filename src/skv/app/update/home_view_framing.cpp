@@ -20,9 +20,9 @@ CatalogueHomeView::CatalogueHomeView(const SkvContext& ctx, const Clock& clock,
         throw std::invalid_argument("CatalogueHomeView needs choice, picture, monitor and utcNow");
 }
 
-std::optional<view::ViewFrame> CatalogueHomeView::frameFor(const std::string& address, int width,
-                                                           int height,
-                                                           const std::string& lastModified) {
+std::optional<view::ViewFrame> CatalogueHomeView::frameFor(
+    const std::string& address, int width, int height, const std::string& lastModified,
+    const std::optional<view::MonitorShape>& monitor) {
     note_.clear();
     const auto choice = suppliers_.choice();
     if (!choice || width <= 0 || height <= 0)
@@ -40,8 +40,9 @@ std::optional<view::ViewFrame> CatalogueHomeView::frameFor(const std::string& ad
         picture->satellite, taken, {now.hour, now.minute, now.second, suppliers_.utcNow()});
 
     const view::GeoPoint home{ctx_.homePosition.latitude, ctx_.homePosition.longitude};
-    const view::HomeView plan = view::planHomeView(*choice, *picture, home, suppliers_.monitor(),
-                                                   width, height, words, artist_);
+    const view::HomeView plan = view::planHomeView(
+        *choice, *picture, home, monitor ? *monitor : suppliers_.monitor(), width, height, words,
+        artist_);
     if (!plan.plan.aroundHome()) {
         note_ = view::describeFallBack(plan.plan.fallBack);
         rt::report("skv: " + note_);

@@ -37,8 +37,9 @@ class CatalogueHomeView : public HomeViewFraming {
     CatalogueHomeView(const SkvContext& ctx, const Clock& clock, HomeViewSuppliers suppliers,
                       view::CaptionArtist* artist);
 
-    std::optional<view::ViewFrame> frameFor(const std::string& address, int width, int height,
-                                            const std::string& lastModified) override;
+    std::optional<view::ViewFrame> frameFor(
+        const std::string& address, int width, int height, const std::string& lastModified,
+        const std::optional<view::MonitorShape>& monitor = std::nullopt) override;
 
     // Why the last picture was shown whole ("" when the view was drawn).
     const std::string& note() const { return note_; }

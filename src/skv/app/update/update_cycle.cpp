@@ -196,20 +196,48 @@ void UpdateCycle::installPicture(bool png) {
     ports_.pictures.release();
     if (!written.ok())
         warn("the bitmap " + bmpPath + " could not be written: " + written.why());
-    const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
+    const StepOutcome set = monitorPictures_.empty()
+                                ? ports_.wallpaper.setWallpaper(bmpPath)
+                                : ports_.wallpaper.setMonitorWallpapers(monitorPictures_);
     if (!set.ok && !set.told)
         warn("the wallpaper was not changed: " + set.reason);
 }
 
 rt::Outcome UpdateCycle::writePicture(const std::string& bmpPath) {
+    monitorPictures_.clear();
     if (homeView_ != nullptr) {
         const auto [width, height] = ports_.pictures.heldSize();
         const auto frame =
             homeView_->frameFor(address_, width, height, ctx_.pictureLastModified);
-        if (frame)
+        if (frame) {
+            writeMonitorPictures(width, height);
             return ports_.pictures.writeView(*frame, bmpPath);
+        }
     }
     return ports_.pictures.writeBitmap(bmpPath);
+}
+
+void UpdateCycle::writeMonitorPictures(int width, int height) {
+    std::vector<MonitorPicture> monitors = ports_.wallpaper.separateMonitors();
+    if (monitors.size() < 2)
+        return;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        MonitorPicture& m = monitors[i];
+        const auto frame = homeView_->frameFor(address_, width, height, ctx_.pictureLastModified,
+                                               view::MonitorShape{m.width, m.height, 1});
+        m.bmpPath = ctx_.tempPath + "monitor-" + std::to_string(i + 1) + ".bmp";
+        const rt::Outcome written =
+            frame ? ports_.pictures.writeView(*frame, m.bmpPath)
+                  : rt::Outcome::failure("the view does not fit a monitor of " +
+                                         std::to_string(m.width) + " x " +
+                                         std::to_string(m.height));
+        if (!written.ok()) {
+            warn("the picture of monitor " + std::to_string(i + 1) +
+                 " could not be written: " + written.why());
+            return;
+        }
+    }
+    monitorPictures_ = std::move(monitors);
 }
 
 }  // namespace skv

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/numeric.h"
 #include "skv/app/update/update_ports.h"
@@ -69,6 +70,9 @@ class UpdateCycle {
     // The bitmap of the view around the home when one is drawn, else the
     // whole picture's.
     rt::Outcome writePicture(const std::string& bmpPath);
+    // A bitmap of its own for each monitor where the desktop takes them;
+    // none when one fails or there is a single monitor.
+    void writeMonitorPictures(int width, int height);
     // Logs that the proxy port of the preferences cannot be read.
     void notePortThatIsNotANumber();
 
@@ -81,6 +85,8 @@ class UpdateCycle {
     bool dialogOpen_ = false;
     HomeViewFraming* homeView_ = nullptr;
     std::string address_;  // of the picture this update fetched
+    // This update's pictures of their own for each monitor (none: one for all).
+    std::vector<MonitorPicture> monitorPictures_;
 };
 
 }  // namespace skv

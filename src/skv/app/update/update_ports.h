@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/outcome.h"
 #include "skv/core/context.h"
 #include "skv/core/settings_text.h"
+#include "skv/view/home_view_plan.h"
 #include "skv/view/view_frame.h"
 
 namespace skv {
@@ -57,17 +59,31 @@ class HomeViewFraming {
     virtual ~HomeViewFraming() = default;
     // address: where the picture came from; width x height: its decoded size;
     // lastModified: the server's Last-Modified line (empty when it sent none).
-    virtual std::optional<view::ViewFrame> frameFor(const std::string& address, int width,
-                                                    int height,
-                                                    const std::string& lastModified) = 0;
+    // monitor: the one it is made for, or nothing for the largest.
+    virtual std::optional<view::ViewFrame> frameFor(
+        const std::string& address, int width, int height, const std::string& lastModified,
+        const std::optional<view::MonitorShape>& monitor = std::nullopt) = 0;
 };
 
 // Makes a bitmap file the desktop wallpaper. On failure the previous wallpaper
 // stays.
+// A monitor's place on the desktop, in physical pixels, and its picture.
+struct MonitorPicture {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string bmpPath;
+};
+
 class WallpaperSetter {
   public:
     virtual ~WallpaperSetter() = default;
     virtual StepOutcome setWallpaper(const std::string& bmpPath) = 0;
+    // The monitors this desktop can give pictures of their own (bmpPath
+    // empty); none (as here) where it takes one picture for all of them.
+    virtual std::vector<MonitorPicture> separateMonitors() { return {}; }
+    // Gives each monitor that separateMonitors() named its own picture.
+    virtual StepOutcome setMonitorWallpapers(const std::vector<MonitorPicture>&) {
+        return StepOutcome::failure("this desktop takes one picture for all monitors");
+    }
 };
 
 // What the picture-address dialog shows and what its two buttons do. The

@@ -325,16 +325,16 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
 class FakeHomeView : public skv::HomeViewFraming {
   public:
     std::vector<std::string> asked;
-    std::optional<skv::view::ViewFrame> frameFor(const std::string& address, int width,
-                                                 int height,
-                                                 const std::string& lastModified) override {
+    std::optional<skv::view::ViewFrame> frameFor(
+        const std::string& address, int width, int height, const std::string& lastModified,
+        const std::optional<skv::view::MonitorShape>& monitor) override {
         asked.push_back(address + " " + std::to_string(width) + "x" + std::to_string(height) +
                         " [" + lastModified + "]");
-        if (address != kDay)
+        if (address != kDay || (monitor && monitor->width > 4000))
             return std::nullopt;
         skv::view::ViewFrame frame;
-        frame.width = 1920;
-        frame.height = 1080;
+        frame.width = monitor ? monitor->width : 1920;
+        frame.height = monitor ? monitor->height : 1080;
         return frame;
     }
 };
@@ -362,6 +362,29 @@ TEST_F(UpdateFixture, TheViewAroundTheHomeReplacesTheWholeBitmapWhereItHasAFrame
     EXPECT_EQ(homeView.asked,
               (std::vector<std::string>{kDay + " 5000x3000 [Fri, 18 Dec 2026 14:20:00 GMT]",
                                         kNight + " 640x480 [Fri, 18 Dec 2026 14:20:00 GMT]"}));
+}
+
+TEST_F(UpdateFixture, EachMonitorGetsAViewOfItsOwnWhereTheDesktopTakesThem) {
+    FakeHomeView homeView;
+    cycle->setHomeView(&homeView);
+    wallpaper.monitors = {{0, 0, 1920, 1080, ""}, {1920, 0, 1080, 1920, ""}};
+    cycle->forceUpdate();
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("monitor-1.bmp") + " 1920x1080",
+                              "view:" + tmp("monitor-2.bmp") + " 1080x1920",
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "monitors: 0,0=" + tmp("monitor-1.bmp") + " 1920,0=" +
+                                  tmp("monitor-2.bmp")}));
+    // A monitor the view cannot be made for: one picture for all, said on stderr.
+    events.clear();
+    wallpaper.monitors[1].width = 5000;
+    skvtest::CapturedDiagnostics diagnostics;
+    cycle->forceUpdate();
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("monitor-1.bmp") + " 1920x1080",
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "wallpaper:" + tmp("temp.bmp")}));
+    EXPECT_NE(diagnostics.text().find("monitor 2"), std::string::npos);
 }
 
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {

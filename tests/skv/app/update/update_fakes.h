@@ -65,6 +65,16 @@ class FakeWallpaper : public skv::WallpaperSetter {
             std::rethrow_exception(throws);
         return result;
     }
+    // Monitors that take pictures of their own (none: one for all).
+    std::vector<skv::MonitorPicture> monitors;
+    std::vector<skv::MonitorPicture> separateMonitors() override { return monitors; }
+    skv::StepOutcome setMonitorWallpapers(const std::vector<skv::MonitorPicture>& pictures) override {
+        std::string text = "monitors:";
+        for (const auto& p : pictures)
+            text += " " + std::to_string(p.x) + "," + std::to_string(p.y) + "=" + p.bmpPath;
+        events_.push_back(text);
+        return result;
+    }
 
   private:
     Events& events_;
