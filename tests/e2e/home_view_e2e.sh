@@ -6,7 +6,8 @@
 # pixel under the marker on the root window is in the home's cell (worked
 # out here from the projection's own formulas), the window is scaled alike
 # both ways without bars (the monitor's shape), and the caption shades the
-# bottom left corner.
+# bottom left corner. Then two RandR monitors of different shapes each get
+# a crop of their own with the same checks.
 # Usage: home_view_e2e.sh <staged app folder>
 set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
@@ -15,7 +16,8 @@ source "$here/lib/desktop.sh"
 # shellcheck source=lib/desktops.sh
 source "$here/lib/desktops.sh"
 
-require_packages Xvfb:xvfb trayer:trayer xdotool:xdotool import:imagemagick python3:python3
+require_packages Xvfb:xvfb trayer:trayer xdotool:xdotool import:imagemagick python3:python3 \
+  xrandr:x11-xserver-utils
 make_work skv-home-view-e2e
 on_fail() { show_file "$work/skv.log"; }
 grid="$here/home_view_grid.py"
@@ -68,6 +70,32 @@ PY
 }
 check "the view around the home is drawn" wait_for 30 marker_shown
 timing view_drawn "$start"
-problems="$(python3 "$grid" inspect "$work/screen.rgb" 1280 720 "$home_column" "$home_row")"
+problems="$(python3 "$grid" inspect "$work/screen.rgb" 1280 "$home_column" "$home_row" 0,0,1280,720)"
 [ -z "$problems" ] || fail "$problems"
+echo "ok - the marker is on the home's cell, the window has the screen's shape, the caption shows"
+
+# Two RandR monitors of different shapes: each its own crop of the same download.
+for monitor in "left 800/0x720/0+0+0 screen" "right 480/0x720/0+800+0 none"; do
+  # shellcheck disable=SC2086  # the words are xrandr's arguments
+  xrandr --setmonitor $monitor >/dev/null || fail "xrandr cannot make the monitors"
+done
+open_menu
+xdotool key Down Down Return
+two_markers() {
+  marker_shown && python3 - "$work/screen.rgb" <<'PY'
+import sys
+d = open(sys.argv[1], "rb").read()
+right = [i for i in range(0, len(d), 3) if (i // 3) % 1280 >= 800 and d[i] > 230 and d[i + 1] > 230 and d[i + 2] < 40]
+left = [i for i in range(0, len(d), 3) if (i // 3) % 1280 < 800 and d[i] > 230 and d[i + 1] > 230 and d[i + 2] < 40]
+# Each monitor's marker near its own centre.
+def centre(found):
+    return sum(i // 3 % 1280 for i in found) / len(found) if found else -1
+sys.exit(0 if left and right and abs(centre(left) - 400) < 30 and abs(centre(right) - 1040) < 30 else 1)
+PY
+}
+check "each monitor shows its own view" wait_for 30 two_markers
+problems="$(python3 "$grid" inspect "$work/screen.rgb" 1280 "$home_column" "$home_row" \
+  0,0,800,720 800,0,480,720)"
+[ -z "$problems" ] || fail "$problems"
+echo "ok - two monitors of different shapes: two crops, each with the home under its marker"
 echo "PASS: view around the home (home at $home_column,$home_row) $(paste -sd' ' "$work/timings")"

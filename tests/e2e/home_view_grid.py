@@ -6,9 +6,10 @@ make <file.ppm> <width> <height>: a grid of 10-pixel cells whose colour tells
 home <lat> <lon> <sat lon> <xWest> <yNorth> <xEast> <ySouth> <width> <height>:
   the home's pixel (column row) by the GOES-R fixed-grid formulas, worked out
   here independently of skv.
-inspect <screen.rgb> <width> <height> <home column> <home row>:
-  checks a root-window capture; prints one line per failed check, nothing
-  when all pass.
+inspect <screen.rgb> <screen width> <home column> <home row> <x,y,w,h>...:
+  checks each monitor's area of a root-window capture (and, for several,
+  that their crops differ); prints one line per failed check, nothing when
+  all pass.
 """
 import math
 import sys
@@ -44,12 +45,14 @@ def home(lat, lon, sat_lon, x_west, y_north, x_east, y_south, width, height):
     print("%.3f %.3f" % (column, row))
 
 
-def inspect(path, width, height, home_column, home_row):
+def inspect(path, screen_width, area, home_column, home_row):
+    """Checks one monitor's area (x0, y0, width, height) of a capture."""
     data = open(path, "rb").read()
+    x0, y0, width, height = area
     problems = []
 
     def pixel(x, y):
-        i = 3 * (y * width + x)
+        i = 3 * ((y0 + y) * screen_width + x0 + x)
         return data[i], data[i + 1], data[i + 2]
 
     def cell(x, y):
@@ -62,7 +65,7 @@ def inspect(path, width, height, home_column, home_row):
     ring = [(x, y) for y in range(height) for x in range(width)
             if pixel(x, y)[0] > 230 and pixel(x, y)[1] > 230 and pixel(x, y)[2] < 40]
     if not ring:
-        return ["no marker (a yellow ring) on the screen"]
+        return ["no marker (a yellow ring) in the monitor at %d,%d" % (x0, y0)], 0
     mx = round(sum(p[0] for p in ring) / len(ring) - 0.5)
     my = round(sum(p[1] for p in ring) / len(ring) - 0.5)
     under = cell(mx, my)
@@ -73,15 +76,17 @@ def inspect(path, width, height, home_column, home_row):
     if under is None or abs(under[0] - expected[0]) > tolerance[0] or \
             abs(under[1] - expected[1]) > tolerance[1]:
         problems.append("the pixel under the marker at %d,%d shows cell %s, the home is in cell %s"
-                        % (mx, my, under, expected))
+                        % (x0 + mx, y0 + my, under, expected))
 
     # The window has the monitor's shape when it is scaled alike both ways:
     # as many source pixels a screen pixel across as down, and no bars.
     x1, x2, y1, y2 = 4, width - 5, 4, height - 5
     left, right = cell(x1, height // 3), cell(x2, height // 3)
     top, bottom = cell(width // 2, y1), cell(width // 2, y2)
+    across = 0
     if None in (left, right, top, bottom):
-        problems.append("an edge of the screen does not show the picture (black bars?)")
+        problems.append("an edge of the monitor at %d,%d does not show the picture (black bars?)"
+                        % (x0, y0))
     else:
         across = (right[0] - left[0]) * CELL / (x2 - x1)
         down = (bottom[1] - top[1]) * CELL / (y2 - y1)
@@ -97,9 +102,9 @@ def inspect(path, width, height, home_column, home_row):
     for y in range(0, height - 60, 37):
         for x in range(0, width, 41):
             if pixel(x, y)[2] < 90 and (abs(x - mx) > 12 or abs(y - my) > 12):
-                problems.append("a shaded pixel at %d,%d outside the caption" % (x, y))
-                return problems
-    return problems
+                problems.append("a shaded pixel at %d,%d outside the caption" % (x0 + x, y0 + y))
+                return problems, across
+    return problems, across
 
 
 if __name__ == "__main__":
@@ -109,6 +114,14 @@ if __name__ == "__main__":
     elif what == "home":
         home(*map(float, sys.argv[2:9]), int(sys.argv[9]), int(sys.argv[10]))
     elif what == "inspect":
-        for line in inspect(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]),
-                            float(sys.argv[6])):
-            print(line)
+        # inspect <screen.rgb> <screen width> <home column> <home row> <x,y,w,h>...
+        scales = []
+        for spec in sys.argv[6:]:
+            found, scale = inspect(sys.argv[2], int(sys.argv[3]), tuple(map(int, spec.split(","))),
+                                   float(sys.argv[4]), float(sys.argv[5]))
+            for line in found:
+                print(line)
+            scales.append(scale)
+        if len(scales) > 1 and min(scales) > 0 and max(scales) / min(scales) < 1.2:
+            print("the monitors show the same crop (%s source pixels a screen pixel across)"
+                  % ", ".join("%.3f" % s for s in scales))
