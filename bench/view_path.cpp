@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
         conus.satellite = "GOES-19";
         conus.projection.satelliteLongitudeDeg = -75.2;
         conus.extent = {-0.101360, 0.128240, 0.038640, 0.044240, width, height};
-        const skv::view::HomeView view = skv::view::planHomeView(
-            {std::stod(argv[5]), true}, conus, {27.95, -82.46}, monitor, width, height,
-            "GOES-19 · 14:20 · 12 min ago", &artist);
+        const skv::view::HomeView view =
+            skv::view::planHomeView({std::stod(argv[5]), true}, conus, {27.95, -82.46}, monitor,
+                                    width, height, "GOES-19 · 14:20 · 12 min ago", &artist);
         if (!view.plan.aroundHome()) {
             std::fprintf(stderr, "%s\n", skv::view::describeFallBack(view.plan.fallBack).c_str());
             return 1;
@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", written.why().c_str());
         return 1;
     }
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.1f\n", ms);
     return 0;
 }

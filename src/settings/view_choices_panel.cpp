@@ -57,8 +57,9 @@ QImage drawHomeViewPreview(const QImage& picture, const view::ViewedPicture& vie
 ViewChoicesPanel::ViewChoicesPanel(std::string choicesPath, QWidget* parent)
     : QWidget(parent), path_(std::move(choicesPath)) {
     if (!path_.empty()) {
-        loaded_ = view::readViewChoicesFile(
-            path_, [](const std::string& sentence) { rt::report("skyvane-settings: " + sentence); });
+        loaded_ = view::readViewChoicesFile(path_, [](const std::string& sentence) {
+            rt::report("skyvane-settings: " + sentence);
+        });
     }
     auto* form = new QFormLayout(this);
     view_ = new QComboBox(this);
@@ -98,8 +99,8 @@ void ViewChoicesPanel::showPicture(const QImage& picture, const CatalogueEntry* 
     picture_ = picture;
     viewed_.reset();
     if (entry != nullptr && entry->projection)
-        viewed_ = view::ViewedPicture{view::satelliteOf(entry->name), *entry->projection,
-                                      entry->extent};
+        viewed_ =
+            view::ViewedPicture{view::satelliteOf(entry->name), *entry->projection, entry->extent};
     home_ = home;
     lastModified_ = lastModified;
     redraw();
@@ -110,7 +111,8 @@ view::ViewChoices ViewChoicesPanel::choices() const {
     c.view = view_->currentIndex() == 1 ? view::ViewMode::Home : view::ViewMode::Whole;
     c.spanKm = span_->currentData().toInt();
     c.caption = caption_->isChecked();
-    c.metered = metered_->currentIndex() == 0 ? view::MeteredMode::Careful : view::MeteredMode::Normal;
+    c.metered =
+        metered_->currentIndex() == 0 ? view::MeteredMode::Careful : view::MeteredMode::Normal;
     return c;
 }
 
@@ -150,9 +152,10 @@ void ViewChoicesPanel::redraw() {
     if (!home || picture_.isNull())
         return;
     if (!viewed_) {
-        note_->setText(tr("skv shows the whole picture: this picture's projection is not known "
-                          "(only catalogue pictures of a geostationary satellite have a view "
-                          "around the home)."));
+        note_->setText(
+            tr("skv shows the whole picture: this picture's projection is not known "
+               "(only catalogue pictures of a geostationary satellite have a view "
+               "around the home)."));
         return;
     }
     const QTime now = QTime::currentTime();
@@ -161,9 +164,9 @@ void ViewChoicesPanel::redraw() {
         {now.hour(), now.minute(), now.second(), QDateTime::currentSecsSinceEpoch()});
     const view::ViewChoices c = choices();
     std::string note;
-    const QImage drawn = drawHomeViewPreview(
-        picture_, *viewed_, {static_cast<double>(c.spanKm), c.caption}, home_, largestScreen(),
-        words, artist_, kPreviewWidth, kPreviewHeight, note);
+    const QImage drawn =
+        drawHomeViewPreview(picture_, *viewed_, {static_cast<double>(c.spanKm), c.caption}, home_,
+                            largestScreen(), words, artist_, kPreviewWidth, kPreviewHeight, note);
     if (!drawn.isNull())
         preview_->setPixmap(QPixmap::fromImage(drawn));
     note_->setText(QString::fromStdString(note));

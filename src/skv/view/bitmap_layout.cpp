@@ -24,8 +24,8 @@ std::array<std::uint8_t, kBitmapHeaderBytes> bitmapHeader(int width, int height)
     put32(&h[14], 40);
     put32(&h[18], static_cast<std::uint32_t>(width));
     put32(&h[22], static_cast<std::uint32_t>(height));  // positive: bottom row first
-    h[26] = 1;                                           // planes
-    h[28] = 24;                                          // bits a pixel
+    h[26] = 1;                                          // planes
+    h[28] = 24;                                         // bits a pixel
     put32(&h[34], static_cast<std::uint32_t>(data));
     put32(&h[38], 2835);  // 72 dots an inch
     put32(&h[42], 2835);

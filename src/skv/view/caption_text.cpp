@@ -89,11 +89,11 @@ std::optional<std::int64_t> addressTimeStamp(const std::string& address) {
         if (at == 0 || (upper[at - 1] != '?' && upper[at - 1] != '&'))
             continue;
         const std::size_t v = at + 5;
-        const bool shape = upper.size() >= v + 17 && allDigits(upper, v, 4) && upper[v + 4] == '-' &&
-                           allDigits(upper, v + 5, 2) && upper[v + 7] == '-' &&
-                           allDigits(upper, v + 8, 2) && upper[v + 10] == 'T' &&
-                           allDigits(upper, v + 11, 2) && upper[v + 13] == ':' &&
-                           allDigits(upper, v + 14, 2);
+        const bool shape = upper.size() >= v + 17 && allDigits(upper, v, 4) &&
+                           upper[v + 4] == '-' && allDigits(upper, v + 5, 2) &&
+                           upper[v + 7] == '-' && allDigits(upper, v + 8, 2) &&
+                           upper[v + 10] == 'T' && allDigits(upper, v + 11, 2) &&
+                           upper[v + 13] == ':' && allDigits(upper, v + 14, 2);
         if (!shape)
             return std::nullopt;
         int second = 0;
@@ -122,7 +122,8 @@ std::optional<std::int64_t> addressTimeStamp(const std::string& address) {
 
 std::string captionText(const std::string& satellite, std::optional<std::int64_t> pictureUtc,
                         const CaptionClock& clock) {
-    const std::int64_t nowOfDay = clock.localHour * 3600 + clock.localMinute * 60 + clock.localSecond;
+    const std::int64_t nowOfDay =
+        clock.localHour * 3600 + clock.localMinute * 60 + clock.localSecond;
     if (!pictureUtc) {
         return satellite + kDot + "received " + twoDigits(clock.localHour) + ":" +
                twoDigits(clock.localMinute);

@@ -9,8 +9,8 @@ HomeView planHomeView(const HomeViewChoice& choice, const ViewedPicture& picture
     extent.width = pictureWidth;
     extent.height = pictureHeight;
     HomeView view;
-    view.plan = planCrop(
-        {picture.projection, extent, home, choice.spanKm, monitor.width, monitor.height});
+    view.plan =
+        planCrop({picture.projection, extent, home, choice.spanKm, monitor.width, monitor.height});
     if (!view.plan.aroundHome() || monitor.width <= 0 || monitor.height <= 0)
         return view;
     view.frame = frameFor(view.plan, monitor.width, monitor.height, monitor.scale);

@@ -19,11 +19,11 @@ struct Overlay {
 };
 
 struct ViewFrame {
-    PixelRect source;                   // part of the picture shown
-    int width = 0, height = 0;          // size it is scaled to
-    std::optional<PixelPoint> marker;   // the home, in output pixels
-    double scale = 1;                   // the monitor's scale factor (marker size)
-    Overlay caption;                    // empty: no caption
+    PixelRect source;                  // part of the picture shown
+    int width = 0, height = 0;         // size it is scaled to
+    std::optional<PixelPoint> marker;  // the home, in output pixels
+    double scale = 1;                  // the monitor's scale factor (marker size)
+    Overlay caption;                   // empty: no caption
     int captionLeft = 0, captionTop = 0;
 };
 

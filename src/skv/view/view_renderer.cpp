@@ -173,7 +173,8 @@ void drawCaptionRow(const ViewFrame& frame, int y, std::uint32_t* row) {
         return;
     const std::uint32_t* line = c.pixels.data() + static_cast<std::size_t>(cy) * c.width;
     const int columns = std::min(c.width, frame.width - frame.captionLeft);
-    for (int x = 0; x < columns; ++x) row[frame.captionLeft + x] = over(line[x], row[frame.captionLeft + x]);
+    for (int x = 0; x < columns; ++x)
+        row[frame.captionLeft + x] = over(line[x], row[frame.captionLeft + x]);
 }
 
 }  // namespace
@@ -188,8 +189,7 @@ bool renderView(RowSource& source, const ViewFrame& frame, const RowSink& sink) 
         frame.source.width <= 0 || frame.source.height <= 0) {
         return false;
     }
-    const Taps across =
-        tapsFor(frame.source.left, frame.source.width, frame.width, source.width());
+    const Taps across = tapsFor(frame.source.left, frame.source.width, frame.width, source.width());
     const Taps down = tapsFor(frame.source.top, frame.source.height, frame.height, source.height());
     ResampledRows rows(source, across, frame.width, down.widest + 1);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(frame.width));
@@ -201,7 +201,8 @@ bool renderView(RowSource& source, const ViewFrame& frame, const RowSink& sink) 
         const auto u = static_cast<std::size_t>(y);
         const int count = down.count[u];
         const std::int32_t* w = &down.weights[down.offset[u]];
-        for (int k = 0; k < count; ++k) taps[static_cast<std::size_t>(k)] = rows.row(down.first[u] + k);
+        for (int k = 0; k < count; ++k)
+            taps[static_cast<std::size_t>(k)] = rows.row(down.first[u] + k);
         std::fill(sums.begin(), sums.end(), 0);
         for (int k = 0; k < count; ++k) {
             const std::uint16_t* r = taps[static_cast<std::size_t>(k)];
@@ -210,8 +211,10 @@ bool renderView(RowSource& source, const ViewFrame& frame, const RowSink& sink) 
         }
         for (std::size_t x = 0; x < out.size(); ++x) {
             const std::uint32_t r = std::min<std::uint32_t>(255, (sums[3 * x] + kHalf) >> kShift);
-            const std::uint32_t g = std::min<std::uint32_t>(255, (sums[3 * x + 1] + kHalf) >> kShift);
-            const std::uint32_t b = std::min<std::uint32_t>(255, (sums[3 * x + 2] + kHalf) >> kShift);
+            const std::uint32_t g =
+                std::min<std::uint32_t>(255, (sums[3 * x + 1] + kHalf) >> kShift);
+            const std::uint32_t b =
+                std::min<std::uint32_t>(255, (sums[3 * x + 2] + kHalf) >> kShift);
             out[x] = 0xff000000U | (r << 16) | (g << 8) | b;
         }
         drawMarkerRow(frame, y, out.data());

@@ -45,8 +45,7 @@ TEST(CaptionText, ReadsTheTimeStampAnAddressNames) {
         {"https://cdn.example/GOES19/ABI/CONUS/GEOCOLOR/20263521420_GOES19-ABI-CONUS-GEOCOLOR-"
          "5000x3000.jpg",
          1797603600},
-        {"https://gibs.example/wms?SERVICE=WMS&TIME=2026-12-18T14:20:00Z&WIDTH=10",
-         1797603600},
+        {"https://gibs.example/wms?SERVICE=WMS&TIME=2026-12-18T14:20:00Z&WIDTH=10", 1797603600},
         {"https://gibs.example/wms?time=2026-12-18T14:20Z", 1797603600},
         {"https://cdn.example/latest/5000x3000.jpg", std::nullopt},
         {"https://cdn.example/20263671420_GOES19.jpg", std::nullopt},  // day 367

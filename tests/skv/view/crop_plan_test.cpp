@@ -46,17 +46,41 @@ std::vector<Case> cases() {
          FallBack::None},
         {"Tampa 3000 km on an ultra-wide monitor", east, kConus, tampa, 3000, 3440, 1440,
          FallBack::None},
-        {"Honolulu on the western full disk", west, kFullDisk, {21.31, -157.86}, 3000, 1920, 1200,
+        {"Honolulu on the western full disk",
+         west,
+         kFullDisk,
+         {21.31, -157.86},
+         3000,
+         1920,
+         1200,
          FallBack::None},
         {"a span wider than the sector", east, kSector, atPixel(east, kSector, {300, 300}), 3000,
          1920, 1080, FallBack::None},
         {"a window moved in from the west edge", east, kConus, atPixel(east, kConus, {500, 1500}),
          1500, 1920, 1080, FallBack::None},
-        {"Tokyo, behind the eastern satellite's horizon", east, kConus, {35.68, 139.69}, 1500, 1920,
-         1080, FallBack::NotVisible},
-        {"London, seen but outside the US sector", east, kConus, {51.51, -0.13}, 1500, 1920, 1080,
+        {"Tokyo, behind the eastern satellite's horizon",
+         east,
+         kConus,
+         {35.68, 139.69},
+         1500,
+         1920,
+         1080,
+         FallBack::NotVisible},
+        {"London, seen but outside the US sector",
+         east,
+         kConus,
+         {51.51, -0.13},
+         1500,
+         1920,
+         1080,
          FallBack::Outside},
-        {"Lima, south of the US sector", east, kConus, {-12.05, -77.04}, 1500, 1920, 1080,
+        {"Lima, south of the US sector",
+         east,
+         kConus,
+         {-12.05, -77.04},
+         1500,
+         1920,
+         1080,
          FallBack::Outside},
         {"ten pixels from the west edge", east, kConus, atPixel(east, kConus, {10, 1500}), 1500,
          1920, 1080, FallBack::NearEdge},
@@ -105,13 +129,11 @@ TEST_P(CropPlanTable, ChoosesTheWindowOrSaysWhyNot) {
     EXPECT_TRUE(centred || touchesEdge) << "a window is only moved off the home at an edge";
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, CropPlanTable, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : info.param.name)
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Homes, CropPlanTable, ::testing::ValuesIn(cases()), [](const auto& info) {
+    std::string n;
+    for (char ch : info.param.name) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+});
 
 TEST(CropPlan, KilometresPerPixelGrowAwayFromTheSubSatellitePoint) {
     const GeosProjection east = satelliteAt(-75.2);

@@ -44,9 +44,7 @@ struct Output {
     int width = 0;
     std::vector<std::uint32_t> pixels;
     std::vector<int> order;
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * width + x];
-    }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 Output render(RowSource& source, const ViewFrame& frame) {
@@ -81,15 +79,16 @@ TEST(ViewRenderer, CropsWithoutScalingExactly) {
         const Output out = render(p, plainFrame(r, w, h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(out.at(x, y), p.at(x + static_cast<int>(r.left), y + static_cast<int>(r.top)))
+                ASSERT_EQ(out.at(x, y),
+                          p.at(x + static_cast<int>(r.left), y + static_cast<int>(r.top)))
                     << x << "," << y;
     }
 }
 
 TEST(ViewRenderer, ShrinkingAveragesTheCoveredPixels) {
     Picture p(4, 4);
-    const int values[4][4] = {{0, 40, 200, 100}, {80, 120, 0, 60}, {10, 10, 255, 255},
-                              {30, 30, 255, 255}};
+    const int values[4][4] = {
+        {0, 40, 200, 100}, {80, 120, 0, 60}, {10, 10, 255, 255}, {30, 30, 255, 255}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) p.at(x, y) = rgb(values[y][x], 255 - values[y][x], 0);
     const Output out = render(p, plainFrame({0, 0, 4, 4}, 2, 2));
@@ -155,8 +154,10 @@ TEST(ViewRenderer, TheCaptionIsLaidOverItsCorner) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x) p.at(x, y) = rgb(200, 200, 200);
     ViewFrame frame = plainFrame({0, 0, 20, 10}, 20, 10);
-    Overlay caption{4, 2, {0xff000000U, 0x80000000U, 0x00000000U, 0xffffffffU,  //
-                           0x80808080U, 0xff102030U, 0x00000000U, 0x00000000U}};
+    Overlay caption{4,
+                    2,
+                    {0xff000000U, 0x80000000U, 0x00000000U, 0xffffffffU,  //
+                     0x80808080U, 0xff102030U, 0x00000000U, 0x00000000U}};
     frame.caption = caption;
     frame.captionLeft = 3;
     frame.captionTop = 6;
@@ -194,16 +195,13 @@ TEST(ViewRenderer, FramesPutTheMarkerAtTheHome) {
 TEST(ViewRenderer, StopsWhenTheSinkDoesAndRefusesEmptyFrames) {
     Picture p = positional(8, 8);
     int rows = 0;
-    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 8, 8}, 8, 8), [&](int, const std::uint32_t*) {
-        return ++rows < 3;
-    }));
+    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 8, 8}, 8, 8),
+                            [&](int, const std::uint32_t*) { return ++rows < 3; }));
     EXPECT_EQ(rows, 3);
-    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 8, 8}, 0, 8), [](int, const std::uint32_t*) {
-        return true;
-    }));
-    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 0, 8}, 8, 8), [](int, const std::uint32_t*) {
-        return true;
-    }));
+    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 8, 8}, 0, 8),
+                            [](int, const std::uint32_t*) { return true; }));
+    EXPECT_FALSE(renderView(p, plainFrame({0, 0, 0, 8}, 8, 8),
+                            [](int, const std::uint32_t*) { return true; }));
 }
 
 }  // namespace

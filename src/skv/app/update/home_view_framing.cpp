@@ -40,9 +40,9 @@ std::optional<view::ViewFrame> CatalogueHomeView::frameFor(
         picture->satellite, taken, {now.hour, now.minute, now.second, suppliers_.utcNow()});
 
     const view::GeoPoint home{ctx_.homePosition.latitude, ctx_.homePosition.longitude};
-    const view::HomeView plan = view::planHomeView(
-        *choice, *picture, home, monitor ? *monitor : suppliers_.monitor(), width, height, words,
-        artist_);
+    const view::HomeView plan =
+        view::planHomeView(*choice, *picture, home, monitor ? *monitor : suppliers_.monitor(),
+                           width, height, words, artist_);
     if (!plan.plan.aroundHome()) {
         note_ = view::describeFallBack(plan.plan.fallBack);
         rt::report("skv: " + note_);
@@ -61,7 +61,8 @@ HomeViewSuppliers catalogueSuppliers(const SkvContext& ctx, const view::ViewChoi
         chosen = view::HomeViewChoice{static_cast<double>(choices.spanKm), choices.caption};
     s.choice = [chosen] { return chosen; };
     auto catalogue = std::make_shared<std::optional<std::vector<CatalogueEntry>>>();
-    s.picture = [&ctx, catalogue](const std::string& address) -> std::optional<view::ViewedPicture> {
+    s.picture = [&ctx,
+                 catalogue](const std::string& address) -> std::optional<view::ViewedPicture> {
         // Start-up has already said what is wrong with the file.
         if (!*catalogue)
             *catalogue = readCatalogueFile(cataloguePath(ctx.appPath), [](const std::string&) {});

@@ -207,8 +207,7 @@ rt::Outcome UpdateCycle::writePicture(const std::string& bmpPath) {
     monitorPictures_.clear();
     if (homeView_ != nullptr) {
         const auto [width, height] = ports_.pictures.heldSize();
-        const auto frame =
-            homeView_->frameFor(address_, width, height, ctx_.pictureLastModified);
+        const auto frame = homeView_->frameFor(address_, width, height, ctx_.pictureLastModified);
         if (frame) {
             writeMonitorPictures(width, height);
             return ports_.pictures.writeView(*frame, bmpPath);
@@ -227,10 +226,10 @@ void UpdateCycle::writeMonitorPictures(int width, int height) {
                                                view::MonitorShape{m.width, m.height, 1});
         m.bmpPath = ctx_.tempPath + "monitor-" + std::to_string(i + 1) + ".bmp";
         const rt::Outcome written =
-            frame ? ports_.pictures.writeView(*frame, m.bmpPath)
-                  : rt::Outcome::failure("the view does not fit a monitor of " +
-                                         std::to_string(m.width) + " x " +
-                                         std::to_string(m.height));
+            frame
+                ? ports_.pictures.writeView(*frame, m.bmpPath)
+                : rt::Outcome::failure("the view does not fit a monitor of " +
+                                       std::to_string(m.width) + " x " + std::to_string(m.height));
         if (!written.ok()) {
             warn("the picture of monitor " + std::to_string(i + 1) +
                  " could not be written: " + written.why());

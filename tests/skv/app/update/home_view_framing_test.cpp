@@ -29,7 +29,8 @@ class FakeArtist : public skv::view::CaptionArtist {
         words.push_back(text);
         const int w = static_cast<int>(text.size() * 8 * scale);
         const int h = static_cast<int>(16 * scale);
-        return Overlay{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0xff000000U)};
+        return Overlay{w, h,
+                       std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0xff000000U)};
     }
 };
 
@@ -87,8 +88,8 @@ TEST_F(HomeViewFixture, FramesACataloguePictureForTheMonitorWithMarkerAndCaption
 
 TEST_F(HomeViewFixture, TheAddressTimeStampWinsOverTheServersDate) {
     skv::CatalogueHomeView view = make();
-    ASSERT_TRUE(view.frameFor("https://sat.example/GOES19/CONUS/20263521400_GOES19.jpg", 5000,
-                              3000, "Fri, 18 Dec 2026 14:20:00 GMT"));
+    ASSERT_TRUE(view.frameFor("https://sat.example/GOES19/CONUS/20263521400_GOES19.jpg", 5000, 3000,
+                              "Fri, 18 Dec 2026 14:20:00 GMT"));
     EXPECT_EQ(artist.words.back(), "GOES-19 · 09:00 · 32 min ago");
 }
 

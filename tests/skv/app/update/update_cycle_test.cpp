@@ -347,10 +347,9 @@ TEST_F(UpdateFixture, TheViewAroundTheHomeReplacesTheWholeBitmapWhereItHasAFrame
         ctx.retrieveStatus = skv::RetrieveStatus::Ok;
     };
     cycle->forceUpdate();
-    EXPECT_EQ(events,
-              (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
-                      "view:" + tmp("temp.bmp") + " 1920x1080", "release",
-                      "wallpaper:" + tmp("temp.bmp")}));
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "wallpaper:" + tmp("temp.bmp")}));
     // At night the address has no frame: the whole picture, as without a view.
     events.clear();
     clock.current.hour = 23;
@@ -373,8 +372,8 @@ TEST_F(UpdateFixture, EachMonitorGetsAViewOfItsOwnWhereTheDesktopTakesThem) {
                               "view:" + tmp("monitor-1.bmp") + " 1920x1080",
                               "view:" + tmp("monitor-2.bmp") + " 1080x1920",
                               "view:" + tmp("temp.bmp") + " 1920x1080", "release",
-                              "monitors: 0,0=" + tmp("monitor-1.bmp") + " 1920,0=" +
-                                  tmp("monitor-2.bmp")}));
+                              "monitors: 0,0=" + tmp("monitor-1.bmp") +
+                                  " 1920,0=" + tmp("monitor-2.bmp")}));
     // A monitor the view cannot be made for: one picture for all, said on stderr.
     events.clear();
     wallpaper.monitors[1].width = 5000;

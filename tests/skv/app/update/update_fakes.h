@@ -68,7 +68,8 @@ class FakeWallpaper : public skv::WallpaperSetter {
     // Monitors that take pictures of their own (none: one for all).
     std::vector<skv::MonitorPicture> monitors;
     std::vector<skv::MonitorPicture> separateMonitors() override { return monitors; }
-    skv::StepOutcome setMonitorWallpapers(const std::vector<skv::MonitorPicture>& pictures) override {
+    skv::StepOutcome setMonitorWallpapers(
+        const std::vector<skv::MonitorPicture>& pictures) override {
         std::string text = "monitors:";
         for (const auto& p : pictures)
             text += " " + std::to_string(p.x) + "," + std::to_string(p.y) + "=" + p.bmpPath;

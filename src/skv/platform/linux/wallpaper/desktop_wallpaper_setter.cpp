@@ -140,7 +140,8 @@ std::vector<MonitorPicture> DesktopWallpaperSetter::separateMonitors() {
     if (!bareX11())
         return {};
     std::vector<MonitorPicture> monitors;
-    for (const QRect& r : rootMonitors()) monitors.push_back({r.x(), r.y(), r.width(), r.height(), {}});
+    for (const QRect& r : rootMonitors())
+        monitors.push_back({r.x(), r.y(), r.width(), r.height(), {}});
     if (monitors.size() < 2)
         monitors.clear();
     return monitors;

@@ -15,8 +15,7 @@ view::MonitorShape largestScreen() {
         const double scale = screen->devicePixelRatio();
         const int w = static_cast<int>(std::lround(screen->geometry().width() * scale));
         const int h = static_cast<int>(std::lround(screen->geometry().height() * scale));
-        if (static_cast<long long>(w) * h >
-            static_cast<long long>(largest.width) * largest.height)
+        if (static_cast<long long>(w) * h > static_cast<long long>(largest.width) * largest.height)
             largest = {w, h, scale};
     }
     return largest;
@@ -28,9 +27,8 @@ QtHomeView::QtHomeView(const SkvContext& ctx) {
         [](const std::string& sentence) { rt::report("skv: " + sentence); });
     if (choices.view != view::ViewMode::Home)
         return;
-    view_ = std::make_unique<CatalogueHomeView>(ctx, clock_,
-                                                catalogueSuppliers(ctx, choices, largestScreen),
-                                                &artist_);
+    view_ = std::make_unique<CatalogueHomeView>(
+        ctx, clock_, catalogueSuppliers(ctx, choices, largestScreen), &artist_);
 }
 
 }  // namespace skv

@@ -208,7 +208,8 @@ rt::Outcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
     });
 }
 
-rt::Outcome QtPictureConverter::writeView(const view::ViewFrame& frame, const std::string& bmpPath) {
+rt::Outcome QtPictureConverter::writeView(const view::ViewFrame& frame,
+                                          const std::string& bmpPath) {
     if (picture_.isNull())
         return rt::Outcome::failure("no picture is loaded");
     return runOffThread(pump_, [this, &frame, &bmpPath] {
