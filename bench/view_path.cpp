@@ -7,6 +7,7 @@
 //   drawn; with it, the window around Tampa on GOES-East's US sector.
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>

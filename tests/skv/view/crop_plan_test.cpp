@@ -56,7 +56,7 @@ std::vector<Case> cases() {
          FallBack::None},
         {"a span wider than the sector", east, kSector, atPixel(east, kSector, {300, 300}), 3000,
          1920, 1080, FallBack::None},
-        {"a window moved in from the west edge", east, kConus, atPixel(east, kConus, {500, 1500}),
+        {"a window moved in from the west edge", east, kConus, atPixel(east, kConus, {300, 1500}),
          1500, 1920, 1080, FallBack::None},
         {"Tokyo, behind the eastern satellite's horizon",
          east,
@@ -151,10 +151,10 @@ TEST(CropPlan, KilometresPerPixelGrowAwayFromTheSubSatellitePoint) {
 TEST(CropPlan, TheWindowIsMovedInwardNotCut) {
     const GeosProjection east = satelliteAt(-75.2);
     const CropPlan plan =
-        planCrop({east, kConus, atPixel(east, kConus, {500, 1500}), 1500, 1920, 1080});
+        planCrop({east, kConus, atPixel(east, kConus, {300, 1500}), 1500, 1920, 1080});
     ASSERT_TRUE(plan.aroundHome());
     EXPECT_DOUBLE_EQ(plan.source.left, 0);
-    EXPECT_NEAR(plan.home.column, 500, 1e-6);
+    EXPECT_NEAR(plan.home.column, 300, 1e-6);
     EXPECT_LT(plan.home.column, plan.source.width / 2);
 }
 
