@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
