@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "skv/app/password_protector.h"
@@ -27,6 +28,9 @@
 #include "skv/retrieval/http_component.h"
 #include "skv/retrieval/httpget.h"
 #include "skv/suntime/gettimezone.h"
+#include "skv/view/display_ports.h"
+#include "skv/view/picture_requests.h"
+#include "skv/view/view_choices.h"
 
 namespace skv {
 
@@ -53,6 +57,13 @@ struct ProgramAdapters {
     MemoryReleaser& memory;
 };
 
+// What sizes catalogue pictures for the monitors and the connection.
+struct PictureSizingAdapters {
+    view::Screens& screens;
+    view::MeteredConnection& metered;
+    view::ViewChoices choices;
+};
+
 // The entries of the tray menu mnutray.
 enum class MenuCommand { ChangeSatelliteUrls, ForceUpdate, Quit, EndSkyvane };
 
@@ -72,6 +83,11 @@ class SkvProgram {
 
     // Asked before start: the first update runs at once after start-up.
     void updateAtStart() { frame_.updateAtStart(); }
+    // Before start(): catalogue pictures are fetched in the size for the
+    // monitors (again when they change), and with care on a metered
+    // connection. Without it every address is fetched as the settings give it.
+    void sizePictures(PictureSizingAdapters sizing) { sizing_.emplace(sizing); }
+
     // The load event: the lock first, before anything is written.
     StartOutcome start();
     // "End Skyvane" ends at once, also while start-up waits in a box; the two
@@ -96,6 +112,9 @@ class SkvProgram {
     void greetFirstStart(bool settingsFileExisted);
     void removeLeftovers();
     void releaseMemoryAfterUpdate();
+    void startPictureSizing();
+    void monitorsChanged();
+    FetchRequest requestFor(const std::string& address);
 
     ProgramAdapters ports_;
     SkvContext ctx_;
@@ -105,6 +124,8 @@ class SkvProgram {
     StartupGate startupGate_;
     HttpGet httpget_;
     UpdateCycle cycle_;
+    std::optional<PictureSizingAdapters> sizing_;
+    std::unique_ptr<view::PictureRequests> requests_;
     bool perUserFolder_ = false;
 };
 

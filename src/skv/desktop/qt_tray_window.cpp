@@ -33,6 +33,7 @@ QtTrayWindow::QtTrayWindow()
     program_ = std::make_unique<SkvProgram>(adapters_->ports(), [this](const std::string& caption) {
         lblProgress_->setText(QString::fromStdString(caption));
     });
+    program_->sizePictures(adapters_->sizing());
 
     connect(&adapters_->timer1().qtimer(), &QTimer::timeout, this,
             [this] { program_->onTimerTick(); });

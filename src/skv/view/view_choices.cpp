@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "files/bounded_read.h"
+#include "runtime/diagnostics.h"
 #include "skv/core/outside_text.h"
 
 namespace skv::view {
@@ -115,32 +116,32 @@ std::string viewChoicesPath(const char* xdgConfigHome, const char* home) {
     return {};
 }
 
-ViewChoices readViewChoicesFile(const std::string& path,
-                                void (*report)(const std::string& sentence)) {
+ViewChoices readViewChoicesFile(const std::string& path) {
     const files::BoundedRead read = files::readRegularFileAtMost(path, kMaxChoicesFileBytes + 1);
     switch (read.status) {
         case files::ReadStatus::Missing:
             return {};
         case files::ReadStatus::NotRegular:
-            report("skv: " + path + " is not a regular file; using the default view choices");
+            rt::report("skv: " + path + " is not a regular file; using the default view choices");
             return {};
         case files::ReadStatus::OpenFailed:
         case files::ReadStatus::ReadFailed:
-            report("skv: " + path + " cannot be read (" + read.error.message() +
-                   "); using the default view choices");
+            rt::report("skv: " + path + " cannot be read (" + read.error.message() +
+                       "); using the default view choices");
             return {};
         case files::ReadStatus::Read:
             break;
     }
     if (read.bytes.size() > kMaxChoicesFileBytes) {
-        report("skv: " + path + " is larger than " + std::to_string(kMaxChoicesFileBytes / 1024) +
-               " KiB, which no view choices file is; using the default view choices");
+        rt::report("skv: " + path + " is larger than " +
+                   std::to_string(kMaxChoicesFileBytes / 1024) +
+                   " KiB, which no view choices file is; using the default view choices");
         return {};
     }
     std::vector<std::string> complaints;
     const ViewChoices choices = parseViewChoices(read.bytes, complaints);
     for (const std::string& complaint : complaints)
-        report("skv: " + path + ", " + complaint + "; using the default");
+        rt::report("skv: " + path + ", " + complaint + "; using the default");
     return choices;
 }
 

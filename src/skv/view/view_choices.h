@@ -43,10 +43,9 @@ ViewChoices parseViewChoices(std::string_view text, std::vector<std::string>& co
 // when neither folder is known.
 std::string viewChoicesPath(const char* xdgConfigHome, const char* home);
 
-// Reads the file at path; a missing file gives the defaults silently. Each
-// complaint, and a file that is not a regular one, cannot be read or is
-// larger than 64 KiB (all defaults kept), is a sentence passed to `report`.
-ViewChoices readViewChoicesFile(const std::string& path,
-                                void (*report)(const std::string& sentence));
+// Reads the file at path; a missing file gives the defaults silently, every
+// complaint goes to stderr. Anything but a regular file, and an unreadable
+// or oversized (64 KiB) file, give all the defaults with a sentence.
+ViewChoices readViewChoicesFile(const std::string& path);
 
 }  // namespace skv::view

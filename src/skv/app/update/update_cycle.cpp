@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
@@ -130,7 +131,17 @@ bool UpdateCycle::fetchPicture(bool& png) {
     ctx_.ProxySettings =
         proxySettingsFrom(ctx_.userprefs, readProxyPort(ctx_.userprefs.kelproxyport).port);
 
-    const std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    if (hooks_.request) {
+        FetchRequest request = hooks_.request(address);
+        // A skipped update keeps the picture and the log; the status says why.
+        if (request.address.empty()) {
+            hooks_.settraystatus("OK", "Skyvane - " + request.skipped);
+            ctx_.statusText = "Skyvane status - " + request.skipped;
+            return false;
+        }
+        address = std::move(request.address);
+    }
     address_ = address;
     // An update that ends here leaves the log as it was.
     if (!hooks_.connect(address, kConnectLimitSeconds))

@@ -20,6 +20,13 @@
 
 namespace skv {
 
+// What an update fetches for the address the settings give: another
+// address (the same picture in another size), or nothing, and why.
+struct FetchRequest {
+    std::string address;  // empty: this update is skipped
+    std::string skipped;  // the reason, shown in the tray's status
+};
+
 // Routines of other parts of the program that an update calls.
 struct UpdateHooks {
     // Looks the host of the address up; false when it has no address within
@@ -31,6 +38,9 @@ struct UpdateHooks {
     std::function<void(const std::string& status, const std::string& tooltip)> settraystatus;
     // Saves UrlSettings to the settings file.
     std::function<void()> writeurlfile;
+    // Optional: what to fetch for the settings' address. Without it the
+    // address is fetched as it is.
+    std::function<FetchRequest(const std::string& address)> request;
 };
 
 struct UpdatePorts {

@@ -19,6 +19,8 @@
 #include "skv/platform/qt/qt_desktop_session.h"
 #include "skv/platform/qt/qt_dialogs.h"
 #include "skv/platform/qt/qt_event_pump.h"
+#include "skv/platform/qt/qt_metered_connection.h"
+#include "skv/platform/qt/qt_screens.h"
 #include "skv/platform/qt/qt_tray_icon.h"
 #include "skv/platform/qt/qt_update_timer.h"
 #include "skv/platform/qt/saturl_dialog.h"
@@ -30,6 +32,11 @@ namespace {
 
 ProgramLimits readUserLimits() {
     return readLimitsFile(limitsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+}
+
+view::ViewChoices readUserViewChoices() {
+    return view::readViewChoicesFile(
+        view::viewChoicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 }
 
 }  // namespace
@@ -71,6 +78,9 @@ struct LinuxAdapters::Parts {
     SystemTimeZone zone;
     QtDesktopSession session;
     GlibcMemoryReleaser memory;
+    QtScreens screens;
+    QtMeteredConnection metered;
+    view::ViewChoices viewChoices = readUserViewChoices();
 };
 
 LinuxAdapters::LinuxAdapters(QWidget& window) : parts_(std::make_unique<Parts>(window)) {}
@@ -83,6 +93,10 @@ ProgramAdapters LinuxAdapters::ports() {
             p.protector, p.end,       p.pump,     p.clock,     localeDateTimeSeparators(),
             p.http,      p.lookup,    p.pictures, p.wallpaper, p.saturl,
             p.lock,      p.appFolder, p.zone,     p.session,   p.memory};
+}
+
+PictureSizingAdapters LinuxAdapters::sizing() {
+    return {parts_->screens, parts_->metered, parts_->viewChoices};
 }
 
 QtTrayIcon& LinuxAdapters::trayIcon() {

@@ -386,6 +386,59 @@ TEST_F(UpdateFixture, EachMonitorGetsAViewOfItsOwnWhereTheDesktopTakesThem) {
     EXPECT_NE(diagnostics.text().find("monitor 2"), std::string::npos);
 }
 
+// A request hook sends the update to another address (the catalogue picture
+// in the size for the monitors) or skips it with a reason in the status.
+struct RequestedUpdate : UpdateFixture {
+    std::vector<std::string> asked;
+    skv::FetchRequest answer;
+
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        skv::UpdateHooks hooks;
+        hooks.connect = [this](const std::string& address, rt::Int16) {
+            lookedUp.push_back(address);
+            return true;
+        };
+        hooks.httpget = [this](const std::string& url, const std::string&) {
+            events.push_back("fetch:" + url);
+            ctx.retrieveStatus = skv::RetrieveStatus::Ok;
+        };
+        hooks.settraystatus = [this](const std::string& status, const std::string& tip) {
+            events.push_back("tray:" + status + ":" + tip);
+        };
+        hooks.writeurlfile = [] {};
+        hooks.request = [this](const std::string& address) {
+            asked.push_back(address);
+            return answer;
+        };
+        cycle = std::make_unique<skv::UpdateCycle>(
+            ctx, skv::UpdatePorts{timer, dialogs, clock, *log, pictures, wallpaper, saturl},
+            std::move(hooks));
+    }
+};
+
+TEST_F(RequestedUpdate, FetchesTheRequestedAddressAndKeepsTheSettings) {
+    answer = {"http://pictures.example/day/5000x3000.jpg", ""};
+    cycle->forceUpdate();
+    EXPECT_EQ(asked, (std::vector<std::string>{kDay}));
+    EXPECT_EQ(lookedUp, (std::vector<std::string>{answer.address}));
+    EXPECT_TRUE(has("fetch:" + answer.address));
+    EXPECT_TRUE(has("wallpaper:" + tmp("temp.bmp")));
+    EXPECT_EQ(ctx.UrlSettings.durl, kDay);
+}
+
+TEST_F(RequestedUpdate, ASkippedUpdateFetchesNothingAndSaysWhyInTheStatus) {
+    answer = {"", "update skipped: metered connection, one picture an hour"};
+    cycle->forceUpdate();
+    EXPECT_TRUE(lookedUp.empty());
+    EXPECT_EQ(
+        events,
+        (Events{"tray:OK:Skyvane - update skipped: metered connection, one picture an hour"}));
+    EXPECT_EQ(ctx.statusText,
+              "Skyvane status - update skipped: metered connection, one picture an hour");
+    EXPECT_FALSE(fs::exists(logPath()));
+}
+
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
     pictures.loadResult = rt::Outcome::failure("not a picture");
     const skvtest::CapturedDiagnostics diagnostics;
