@@ -1,6 +1,5 @@
 #include "settings/view_choices_panel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -57,9 +56,7 @@ QImage drawHomeViewPreview(const QImage& picture, const view::ViewedPicture& vie
 ViewChoicesPanel::ViewChoicesPanel(std::string choicesPath, QWidget* parent)
     : QWidget(parent), path_(std::move(choicesPath)) {
     if (!path_.empty()) {
-        loaded_ = view::readViewChoicesFile(path_, [](const std::string& sentence) {
-            rt::report("skyvane-settings: " + sentence);
-        });
+        loaded_ = view::readViewChoicesFile(path_);
     }
     auto* form = new QFormLayout(this);
     view_ = new QComboBox(this);
@@ -71,8 +68,9 @@ ViewChoicesPanel::ViewChoicesPanel(std::string choicesPath, QWidget* parent)
     if (spanAt < 0)
         span_->addItem(tr("%1 km across").arg(loaded_.spanKm), loaded_.spanKm);
     span_->setCurrentIndex(spanAt >= 0 ? spanAt : span_->count() - 1);
-    caption_ = new QCheckBox(tr("Caption with the satellite, the time and the age"), this);
-    caption_->setChecked(loaded_.caption);
+    caption_ = new QComboBox(this);
+    caption_->addItems({tr("The satellite, the picture's time and its age"), tr("None")});
+    caption_->setCurrentIndex(loaded_.caption ? 0 : 1);
     metered_ = new QComboBox(this);
     metered_->addItems({tr("Careful: small pictures, at most one an hour"),
                         tr("Normal: as on any other connection")});
@@ -84,13 +82,12 @@ ViewChoicesPanel::ViewChoicesPanel(std::string choicesPath, QWidget* parent)
     note_->setWordWrap(true);
     form->addRow(tr("Show:"), view_);
     form->addRow(tr("Around my home:"), span_);
-    form->addRow(QString(), caption_);
+    form->addRow(tr("Caption:"), caption_);
     form->addRow(tr("Metered connection:"), metered_);
     form->addRow(tr("As skv draws it:"), preview_);
     form->addRow(QString(), note_);
-    for (QComboBox* box : {view_, span_})
+    for (QComboBox* box : {view_, span_, caption_})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
-    connect(caption_, &QCheckBox::toggled, this, [this] { redraw(); });
     redraw();
 }
 
@@ -110,7 +107,7 @@ view::ViewChoices ViewChoicesPanel::choices() const {
     view::ViewChoices c = loaded_;
     c.view = view_->currentIndex() == 1 ? view::ViewMode::Home : view::ViewMode::Whole;
     c.spanKm = span_->currentData().toInt();
-    c.caption = caption_->isChecked();
+    c.caption = caption_->currentIndex() == 0;
     c.metered =
         metered_->currentIndex() == 0 ? view::MeteredMode::Careful : view::MeteredMode::Normal;
     return c;
@@ -118,8 +115,7 @@ view::ViewChoices ViewChoicesPanel::choices() const {
 
 QStringList ViewChoicesPanel::values() const {
     return {QString::number(view_->currentIndex()), span_->currentData().toString(),
-            caption_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-            QString::number(metered_->currentIndex())};
+            QString::number(caption_->currentIndex()), QString::number(metered_->currentIndex())};
 }
 
 bool ViewChoicesPanel::save(std::string& why) {

@@ -16,7 +16,6 @@
 #include "skv/view/home_view_plan.h"
 #include "skv/view/view_choices.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -45,7 +44,7 @@ class ViewChoicesPanel : public QWidget {
     view::ViewChoices loaded_;
     QComboBox* view_;
     QComboBox* span_;
-    QCheckBox* caption_;
+    QComboBox* caption_;
     QComboBox* metered_;
     QLabel* preview_;
     QLabel* note_;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/diagnostics.h"
-
 namespace skv {
 
 view::MonitorShape largestScreen() {
@@ -23,8 +21,7 @@ view::MonitorShape largestScreen() {
 
 QtHomeView::QtHomeView(const SkvContext& ctx) {
     const view::ViewChoices choices = view::readViewChoicesFile(
-        view::viewChoicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
-        [](const std::string& sentence) { rt::report("skv: " + sentence); });
+        view::viewChoicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
     if (choices.view != view::ViewMode::Home)
         return;
     view_ = std::make_unique<CatalogueHomeView>(
