@@ -159,6 +159,7 @@ PreviewOutcome PictureFetcher::preview(const std::string& address, const UserPre
         return out;
     }
     out.shown = true;
+    out.lastModified = got.lastModified;
     out.line = std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
     if (const auto taken = parseHttpDate(got.lastModified)) {
         const std::int64_t age = nowUtc - *taken;

@@ -31,6 +31,7 @@ struct PreviewOutcome {
     QImage picture;    // scaled to fit the preview area
     std::string line;  // "2500 x 1500 pixels, taken 12 minutes ago", or why nothing is shown
     bool stale = false;
+    std::string lastModified;  // the server's date line, for the view's caption
 };
 
 class PictureFetcher {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
@@ -31,6 +32,7 @@
 #include "settings/sun_times_text.h"
 #include "skv/app/catalogue/catalogue_choice.h"
 #include "skv/app/catalogue/picture_address.h"
+#include "skv/app/catalogue/sized_address.h"
 #include "skv/app/protected_password.h"
 #include "skv/app/update/update_rules.h"
 #include "skv/app/url_defaults.h"
@@ -325,6 +327,9 @@ QWidget* SettingsWindow::makePicturesPage() {
     layout->addWidget(previewImage_);
     layout->addWidget(previewInfo_);
     layout->addLayout(addresses);
+    viewChoices_ = new ViewChoicesPanel(
+        view::viewChoicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), page);
+    layout->addWidget(viewChoices_);
     return page;
 }
 
@@ -585,6 +590,14 @@ void SettingsWindow::showPreview() {
     const PreviewOutcome got = fetcher_.preview(address, proxyFromForm(), "", "", kPreviewWidth,
                                                 kPreviewHeight, QDateTime::currentSecsSinceEpoch());
     showPreviewOutcome(got, "\nCredit: " + e.credit);
+    showViewPreview(got, &e);
+}
+
+void SettingsWindow::showViewPreview(const PreviewOutcome& got, const CatalogueEntry* entry) {
+    const HomePositionRecord home =
+        home_ ? HomePositionRecord{home_->latitude, home_->longitude} : HomePositionRecord{};
+    viewChoices_->showPicture(got.shown ? got.picture : QImage(), entry,
+                              {home.latitude, home.longitude}, got.lastModified);
 }
 
 void SettingsWindow::previewTyped(bool night) {
@@ -603,6 +616,8 @@ void SettingsWindow::previewTyped(bool night) {
                                                 password->text().toStdString(), kPreviewWidth,
                                                 kPreviewHeight, QDateTime::currentSecsSinceEpoch());
     showPreviewOutcome(got, "");
+    const auto fromCatalogue = findCatalogueAddress(catalogue_, text);
+    showViewPreview(got, fromCatalogue ? fromCatalogue->entry : nullptr);
 }
 
 void SettingsWindow::showPreviewOutcome(const PreviewOutcome& got, const std::string& credit) {
@@ -685,6 +700,10 @@ bool SettingsWindow::apply() {
         return false;
     }
     failed = !writePictureSettings(notes) || failed;
+    if (std::string why; !viewChoices_->save(why)) {
+        notes += why + " ";
+        failed = true;
+    }
 
     if (run) {
         // The run flag on means Skyvane runs: started now when it was not running.
@@ -764,6 +783,7 @@ QStringList SettingsWindow::formValues() const {
     for (const QCheckBox* c : {proxyTunnel_, runAtLogin_}) values << (c->isChecked() ? "1" : "0");
     values << QString::number(proxyType_->currentIndex());
     values << (home_ ? q(home_->hname + "|" + home_->hstate + "|" + home_->htype) : QString());
+    values << viewChoices_->values();
     return values;
 }
 

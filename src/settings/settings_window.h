@@ -20,6 +20,7 @@
 #include "settings/collected_boxes.h"
 #include "settings/picture_preview.h"
 #include "settings/preference_store.h"
+#include "settings/view_choices_panel.h"
 #include "skv/app/catalogue/picture_catalogue.h"
 #include "skv/app/instance_channel.h"
 #include "skv/core/context.h"
@@ -81,6 +82,8 @@ class SettingsWindow : public QWidget {
     void showPreview();
     void previewTyped(bool night);
     void showPreviewOutcome(const PreviewOutcome& got, const std::string& credit);
+    // The view choices' preview of the picture just previewed.
+    void showViewPreview(const PreviewOutcome& got, const CatalogueEntry* entry);
     void useChosenPictures();
     // A field paired with the note beside it and the rule it must meet.
     struct CheckedField {
@@ -138,6 +141,7 @@ class SettingsWindow : public QWidget {
     QComboBox* previewWhich_;
     QLabel* previewImage_;
     QLabel* previewInfo_;
+    ViewChoicesPanel* viewChoices_;
     QLineEdit* dayAddress_;
     QLineEdit* nightAddress_;
     QLineEdit* dayUser_;

@@ -1,6 +1,7 @@
 // libFuzzer entry point for the catalogue reader: the JSON reader and the
 // catalogue built on it answer any text of at most the catalogue's size bound
-// with values or sentences, never a crash, and keep their bounds.
+// with values or sentences, never a crash, and keep their bounds; every size
+// an entry offers gives an address that leads back to the catalogue.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "fuzz_checks.h"
 #include "skv/app/catalogue/json_reader.h"
 #include "skv/app/catalogue/picture_catalogue.h"
+#include "skv/app/catalogue/sized_address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > skv::kMaxCatalogueBytes)
@@ -28,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::requirePlainText(entry.credit, "an entry's credit holds a control character");
         fuzz::requirePlainText(entry.dayUrl, "a day address holds a control character");
         fuzz::requirePlainText(entry.nightUrl, "a night address holds a control character");
+        fuzz::require(!entry.sizes.empty() && entry.sizes.size() <= skv::kMaxOfferedSizes,
+                      "an entry offers no size or too many");
+        // Every offered size leads back to a catalogue entry.
+        for (const skv::PictureSize& size : entry.sizes) {
+            fuzz::require(size.width >= 1 && size.width <= skv::kMaxPictureSide &&
+                              size.height >= 1 && size.height <= skv::kMaxPictureSide,
+                          "an offered size is out of range");
+            const std::string sized = skv::addressInSize(entry, entry.dayUrl, size);
+            fuzz::require(skv::findCatalogueAddress(entries, sized).has_value(),
+                          "an offered size of an entry's address matches no entry", sized);
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "dbengine/dbengine.h"
 #include "runtime/diagnostics.h"
+#include "skv/app/catalogue/picture_catalogue.h"
 #include "skv/app/first_start.h"
 #include "skv/app/preference_stage.h"
 #include "skv/retrieval/connect.h"
@@ -44,7 +45,8 @@ SkvProgram::SkvProgram(ProgramAdapters adapters,
                   frame_.trayStatus().settraystatus(status, tooltip);
                   record_.outcomeReported(status == "OK");
               },
-              [this] { frame_.urlFile().writeurlfile(); }}),
+              [this] { frame_.urlFile().writeurlfile(); },
+              [this](const std::string& address) { return requestFor(address); }}),
       missingTray_(ports_.session, ports_.desktopNotifier),
       record_(ports_.clock) {
     ports_.wallpaper.setNotice(
@@ -72,6 +74,7 @@ SkvProgram::StartOutcome SkvProgram::start() {
     const std::string workingFolder = ports_.folders.systemTempPath();
     const bool settingsFileExisted =
         workingFolder.empty() || fileIsThere(workingFolder + "skvurl.dat");
+    startPictureSizing();
     frame_.startup();
     // Commands chosen while start-up waited run from the event loop, after
     // the load event has returned.
@@ -202,6 +205,39 @@ void SkvProgram::endSkyvane() {
 void SkvProgram::removeLeftovers() {
     if (frame_.started())
         ports_.wallpaper.removeLeftoverPictures(ctx_.tempPath);
+}
+
+// The catalogue tells which addresses are its pictures and what sizes their
+// sources offer; a catalogue that cannot be read leaves every address as it is.
+void SkvProgram::startPictureSizing() {
+    if (!sizing_)
+        return;
+    std::vector<CatalogueEntry> catalogue = readCatalogueFile(
+        cataloguePath(ctx_.appPath), [](const std::string& why) { rt::report("skv: " + why); });
+    requests_ = std::make_unique<view::PictureRequests>(std::move(catalogue), sizing_->choices);
+    requests_->setMonitors(sizing_->screens.monitors());
+    sizing_->screens.onChanged([this] { monitorsChanged(); });
+}
+
+// A picture of another size fits the new monitors: it is fetched at once.
+void SkvProgram::monitorsChanged() {
+    const std::string& day = ctx_.UrlSettings.durl;
+    const std::string& night = ctx_.UrlSettings.nurl;
+    const auto dayBefore = requests_->sizeFor(day);
+    const auto nightBefore = requests_->sizeFor(night);
+    if (!requests_->setMonitors(sizing_->screens.monitors()))
+        return;
+    if (requests_->sizeFor(day) == dayBefore && requests_->sizeFor(night) == nightBefore)
+        return;
+    ports_.session.later([this] { runMenuCommand(MenuCommand::ForceUpdate); });
+}
+
+FetchRequest SkvProgram::requestFor(const std::string& address) {
+    if (!requests_)
+        return {address, {}};
+    view::PictureRequest request =
+        requests_->request(address, sizing_->metered.metering(), ports_.clock.tickCount());
+    return {std::move(request.address), std::move(request.skipped)};
 }
 
 // Once an update's workers have let go of the decoded picture its pages go

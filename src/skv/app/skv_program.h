@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "skv/app/missing_tray_notice.h"
@@ -30,6 +31,9 @@
 #include "skv/retrieval/http_component.h"
 #include "skv/retrieval/httpget.h"
 #include "skv/suntime/gettimezone.h"
+#include "skv/view/display_ports.h"
+#include "skv/view/picture_requests.h"
+#include "skv/view/view_choices.h"
 
 namespace skv {
 
@@ -55,6 +59,13 @@ struct ProgramAdapters {
     DesktopSession& session;
     MemoryReleaser& memory;
     DesktopNotifier& desktopNotifier;
+};
+
+// What sizes catalogue pictures for the monitors and the connection.
+struct PictureSizingAdapters {
+    view::Screens& screens;
+    view::MeteredConnection& metered;
+    view::ViewChoices choices;
 };
 
 // The entries of the tray menu mnutray.
@@ -84,6 +95,11 @@ class SkvProgram {
     // "end" run after the reply, from the event loop, as the menu's "Force
     // Update" and "End Skyvane".
     std::string answerControlRequest(const std::string& line);
+    // Before start(): catalogue pictures are fetched in the size for the
+    // monitors (again when they change), and with care on a metered
+    // connection. Without it every address is fetched as the settings give it.
+    void sizePictures(PictureSizingAdapters sizing) { sizing_.emplace(sizing); }
+
     // The load event: the lock first, before anything is written.
     StartOutcome start();
     // "End Skyvane" ends at once, also while start-up waits in a box; the two
@@ -98,6 +114,9 @@ class SkvProgram {
     void endSkyvane();
 
     SkvContext& context() { return ctx_; }
+    // Draws the view around the home where framing gives a frame (null: the
+    // whole picture always).
+    void setHomeView(HomeViewFraming* framing) { cycle_.setHomeView(framing); }
 
   private:
     bool takeInstanceLock();
@@ -106,6 +125,9 @@ class SkvProgram {
     void greetFirstStart(bool settingsFileExisted);
     void removeLeftovers();
     void releaseMemoryAfterUpdate();
+    void startPictureSizing();
+    void monitorsChanged();
+    FetchRequest requestFor(const std::string& address);
 
     ProgramAdapters ports_;
     SkvContext ctx_;
@@ -118,6 +140,8 @@ class SkvProgram {
     MissingTrayNotice missingTray_;
     UpdateRecord record_;
     ControlChannel* control_ = nullptr;
+    std::optional<PictureSizingAdapters> sizing_;
+    std::unique_ptr<view::PictureRequests> requests_;
     bool perUserFolder_ = false;
 };
 

@@ -104,6 +104,8 @@ struct SkvContext {
     std::string statusText;
     std::string logMessage;
     rt::Int32 expectedSize = 0;
+    // The Last-Modified line of the last download's answer ("" when none).
+    std::string pictureLastModified;
 };
 
 }  // namespace skv

@@ -21,6 +21,7 @@
 #include "skv/platform/common/wallpaper/qt_platform_choice.h"
 #include "skv/platform/linux/free_memory.h"
 #include "skv/platform/linux/wallpaper/display_check.h"
+#include "skv/platform/qt/picture/qt_home_view.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
 
     skv::QtTrayWindow skvfrm;
     skv::SkvProgram& program = skvfrm.program();
+    skv::QtHomeView homeView(program.context());
+    program.setHomeView(homeView.framing());
     if (skv::asksForUpdateNow(argc, argv))
         program.updateAtStart();
     endOnSignals(skvfrm);

@@ -34,6 +34,7 @@ QtTrayWindow::QtTrayWindow()
         lblProgress_->setText(QString::fromStdString(caption));
     });
     program_->offerControlChannel(adapters_->controlChannel());
+    program_->sizePictures(adapters_->sizing());
 
     connect(&adapters_->timer1().qtimer(), &QTimer::timeout, this,
             [this] { program_->onTimerTick(); });

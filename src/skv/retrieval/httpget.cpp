@@ -8,6 +8,7 @@
 #include "runtime/runtime_error.h"
 #include "runtime/text.h"
 #include "skv/core/outside_text.h"
+#include "skv/core/settings_text.h"
 #include "skv/retrieval/checkdata.h"
 #include "skv/retrieval/failure_vocabulary.h"
 #include "skv/retrieval/pause.h"
@@ -38,6 +39,7 @@ HttpGet::~HttpGet() {
 }
 
 void HttpGet::httpget(const std::string& urlfile, const std::string& locfile) {
+    ctx_.pictureLastModified.clear();
     try {
         prepare(urlfile, locfile);
     } catch (const rt::RuntimeError& e) {
@@ -169,6 +171,11 @@ void HttpGet::onTransferError(std::int16_t code, const std::string& description)
 }
 
 void HttpGet::onHeader(const std::string& field, const std::string& value) {
+    if (rt::ucase(field) == "LAST-MODIFIED") {
+        // Shown in the caption of the view around the home; a date is short.
+        ctx_.pictureLastModified = withoutControlCharacters(value.substr(0, 100));
+        return;
+    }
     if (rt::ucase(field) != "CONTENT-LENGTH")
         return;
     try {

@@ -390,6 +390,18 @@ TEST_F(HttpGetTest, WithoutContentLengthTheAnnouncedSizeStays) {
                             "(transferred 1234 of 1000000000 bytes at 1234 bytes per second)"}));
 }
 
+TEST_F(HttpGetTest, KeepsTheLastModifiedDateOfEachFetchOnly) {
+    http.duringGet = [](skv::HttpEvents& events) {
+        events.onHeader("last-modified", "Fri, 18 Dec 2026 14:20:00 GMT\x07");
+    };
+    run();
+    EXPECT_EQ(ctx.pictureLastModified, "Fri, 18 Dec 2026 14:20:00 GMT");
+    // A later answer without the line leaves no date of the one before.
+    http.duringGet = [](skv::HttpEvents&) {};
+    run();
+    EXPECT_EQ(ctx.pictureLastModified, "");
+}
+
 TEST_F(HttpGetTest, HeaderNamesCompareWithoutCase) {
     fetch.onHeader("content-length", "77");
     EXPECT_EQ(ctx.expectedSize, 77);

@@ -5,6 +5,7 @@
 
 #include "files/bounded_read.h"
 #include "runtime/outcome.h"
+#include "skv/app/catalogue/entry_geometry.h"
 #include "skv/app/catalogue/json_reader.h"
 #include "skv/app/catalogue/picture_address.h"
 
@@ -119,6 +120,10 @@ rt::Result<CatalogueEntry> readEntry(const json::Value& v) {
             return rt::Failure{"its wideView is not true or false"};
         e.wideView = *wide->asBool();
     }
+    if (const std::optional<std::string> problem = readEntrySizes(v, e))
+        return rt::Failure{*problem};
+    if (const std::optional<std::string> problem = readEntryProjection(v, e))
+        return rt::Failure{*problem};
     return e;
 }
 

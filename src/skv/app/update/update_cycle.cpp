@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "runtime/diagnostics.h"
 #include "runtime/runtime_error.h"
@@ -130,7 +131,18 @@ bool UpdateCycle::fetchPicture(bool& png) {
     ctx_.ProxySettings =
         proxySettingsFrom(ctx_.userprefs, readProxyPort(ctx_.userprefs.kelproxyport).port);
 
-    const std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    std::string address = chooseAddress(now, ctx_.DayWindow, ctx_.UrlSettings);
+    if (hooks_.request) {
+        FetchRequest request = hooks_.request(address);
+        // A skipped update keeps the picture and the log; the status says why.
+        if (request.address.empty()) {
+            hooks_.settraystatus("OK", "Skyvane - " + request.skipped);
+            ctx_.statusText = "Skyvane status - " + request.skipped;
+            return false;
+        }
+        address = std::move(request.address);
+    }
+    address_ = address;
     // An update that ends here leaves the log as it was.
     if (!hooks_.connect(address, kConnectLimitSeconds))
         return false;
@@ -189,15 +201,53 @@ void UpdateCycle::installPicture(bool png) {
         return;
     }
 
-    const rt::Outcome written = ports_.pictures.writeBitmap(bmpPath);
+    const rt::Outcome written = writePicture(bmpPath);
     // The wallpaper is set from the file: holding the decoded picture while
     // the desktop reads it would double the memory of a large picture.
     ports_.pictures.release();
     if (!written.ok())
         warn("the bitmap " + bmpPath + " could not be written: " + written.why());
-    const StepOutcome set = ports_.wallpaper.setWallpaper(bmpPath);
+    const StepOutcome set = monitorPictures_.empty()
+                                ? ports_.wallpaper.setWallpaper(bmpPath)
+                                : ports_.wallpaper.setMonitorWallpapers(monitorPictures_);
     if (!set.ok && !set.told)
         warn("the wallpaper was not changed: " + set.reason);
+}
+
+rt::Outcome UpdateCycle::writePicture(const std::string& bmpPath) {
+    monitorPictures_.clear();
+    if (homeView_ != nullptr) {
+        const auto [width, height] = ports_.pictures.heldSize();
+        const auto frame = homeView_->frameFor(address_, width, height, ctx_.pictureLastModified);
+        if (frame) {
+            writeMonitorPictures(width, height);
+            return ports_.pictures.writeView(*frame, bmpPath);
+        }
+    }
+    return ports_.pictures.writeBitmap(bmpPath);
+}
+
+void UpdateCycle::writeMonitorPictures(int width, int height) {
+    std::vector<MonitorPicture> monitors = ports_.wallpaper.separateMonitors();
+    if (monitors.size() < 2)
+        return;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        MonitorPicture& m = monitors[i];
+        const auto frame = homeView_->frameFor(address_, width, height, ctx_.pictureLastModified,
+                                               view::MonitorShape{m.width, m.height, 1});
+        m.bmpPath = ctx_.tempPath + "monitor-" + std::to_string(i + 1) + ".bmp";
+        const rt::Outcome written =
+            frame
+                ? ports_.pictures.writeView(*frame, m.bmpPath)
+                : rt::Outcome::failure("the view does not fit a monitor of " +
+                                       std::to_string(m.width) + " x " + std::to_string(m.height));
+        if (!written.ok()) {
+            warn("the picture of monitor " + std::to_string(i + 1) +
+                 " could not be written: " + written.why());
+            return;
+        }
+    }
+    monitorPictures_ = std::move(monitors);
 }
 
 }  // namespace skv

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/numeric.h"
 #include "skv/app/update/update_ports.h"
@@ -18,6 +19,13 @@
 #include "skv/core/ports.h"
 
 namespace skv {
+
+// What an update fetches for the address the settings give: another
+// address (the same picture in another size), or nothing, and why.
+struct FetchRequest {
+    std::string address;  // empty: this update is skipped
+    std::string skipped;  // the reason, shown in the tray's status
+};
 
 // Routines of other parts of the program that an update calls.
 struct UpdateHooks {
@@ -30,6 +38,9 @@ struct UpdateHooks {
     std::function<void(const std::string& status, const std::string& tooltip)> settraystatus;
     // Saves UrlSettings to the settings file.
     std::function<void()> writeurlfile;
+    // Optional: what to fetch for the settings' address. Without it the
+    // address is fetched as it is.
+    std::function<FetchRequest(const std::string& address)> request;
 };
 
 struct UpdatePorts {
@@ -56,12 +67,22 @@ class UpdateCycle {
 
     bool updateRunning() const { return running_; }
 
+    // Draws the view around the home where `framing` gives a frame; without
+    // one (the default) every picture is written whole.
+    void setHomeView(HomeViewFraming* framing) { homeView_ = framing; }
+
   private:
     void requestUpdate(bool enableTimerAfter);
     void updatewallpaper();
     // Steps up to the success report; false when the update ends there.
     bool fetchPicture(bool& png);
     void installPicture(bool png);
+    // The bitmap of the view around the home when one is drawn, else the
+    // whole picture's.
+    rt::Outcome writePicture(const std::string& bmpPath);
+    // A bitmap of its own for each monitor where the desktop takes them;
+    // none when one fails or there is a single monitor.
+    void writeMonitorPictures(int width, int height);
     // Logs that the proxy port of the preferences cannot be read.
     void notePortThatIsNotANumber();
 
@@ -72,6 +93,10 @@ class UpdateCycle {
     bool updateRequested_ = false;
     bool enableTimerRequested_ = false;
     bool dialogOpen_ = false;
+    HomeViewFraming* homeView_ = nullptr;
+    std::string address_;  // of the picture this update fetched
+    // This update's pictures of their own for each monitor (none: one for all).
+    std::vector<MonitorPicture> monitorPictures_;
 };
 
 }  // namespace skv

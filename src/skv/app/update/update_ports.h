@@ -3,11 +3,16 @@
 // wallpaper and the picture-address dialog. Each has a real adapter in the
 // platform or desktop layer and a fake in the tests.
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/outcome.h"
 #include "skv/core/context.h"
 #include "skv/core/settings_text.h"
+#include "skv/view/home_view_plan.h"
+#include "skv/view/view_frame.h"
 
 namespace skv {
 
@@ -36,16 +41,49 @@ class PictureConverter {
     virtual rt::Outcome load(const std::string& path) = 0;
     // Writes the held picture as a Windows bitmap file.
     virtual rt::Outcome writeBitmap(const std::string& bmpPath) = 0;
+    // Width and height of the held picture (0 x 0 when none is held).
+    virtual std::pair<int, int> heldSize() const = 0;
+    // Writes the frame's part of the held picture, scaled to the frame's
+    // size with its marker and caption, as a Windows bitmap file, without a
+    // second full-size copy of the picture.
+    virtual rt::Outcome writeView(const view::ViewFrame& frame, const std::string& bmpPath) = 0;
     // Drops the held picture.
     virtual void release() = 0;
 };
 
+// The view around the home, where the user chose it for a catalogue
+// picture: the frame to draw for the picture just decoded, or nothing for
+// the whole picture as it is.
+class HomeViewFraming {
+  public:
+    virtual ~HomeViewFraming() = default;
+    // address: where the picture came from; width x height: its decoded size;
+    // lastModified: the server's Last-Modified line (empty when it sent none).
+    // monitor: the one it is made for, or nothing for the largest.
+    virtual std::optional<view::ViewFrame> frameFor(
+        const std::string& address, int width, int height, const std::string& lastModified,
+        const std::optional<view::MonitorShape>& monitor = std::nullopt) = 0;
+};
+
 // Makes a bitmap file the desktop wallpaper. On failure the previous wallpaper
 // stays.
+// A monitor's place on the desktop, in physical pixels, and its picture.
+struct MonitorPicture {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string bmpPath;
+};
+
 class WallpaperSetter {
   public:
     virtual ~WallpaperSetter() = default;
     virtual StepOutcome setWallpaper(const std::string& bmpPath) = 0;
+    // The monitors this desktop can give pictures of their own (bmpPath
+    // empty); none (as here) where it takes one picture for all of them.
+    virtual std::vector<MonitorPicture> separateMonitors() { return {}; }
+    // Gives each monitor that separateMonitors() named its own picture.
+    virtual StepOutcome setMonitorWallpapers(const std::vector<MonitorPicture>&) {
+        return StepOutcome::failure("this desktop takes one picture for all monitors");
+    }
 };
 
 // What the picture-address dialog shows and what its two buttons do. The

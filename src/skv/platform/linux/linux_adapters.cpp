@@ -21,6 +21,8 @@
 #include "skv/platform/qt/qt_desktop_session.h"
 #include "skv/platform/qt/qt_dialogs.h"
 #include "skv/platform/qt/qt_event_pump.h"
+#include "skv/platform/qt/qt_metered_connection.h"
+#include "skv/platform/qt/qt_screens.h"
 #include "skv/platform/qt/qt_tray_icon.h"
 #include "skv/platform/qt/qt_update_timer.h"
 #include "skv/platform/qt/saturl_dialog.h"
@@ -32,6 +34,11 @@ namespace {
 
 ProgramLimits readUserLimits() {
     return readLimitsFile(limitsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+}
+
+view::ViewChoices readUserViewChoices() {
+    return view::readViewChoicesFile(
+        view::viewChoicesPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 }
 
 }  // namespace
@@ -75,6 +82,9 @@ struct LinuxAdapters::Parts {
     GlibcMemoryReleaser memory;
     DbusDesktopNotifier notices;
     SocketControlChannel control;
+    QtScreens screens;
+    QtMeteredConnection metered;
+    view::ViewChoices viewChoices = readUserViewChoices();
 };
 
 LinuxAdapters::LinuxAdapters(QWidget& window) : parts_(std::make_unique<Parts>(window)) {}
@@ -88,6 +98,10 @@ ProgramAdapters LinuxAdapters::ports() {
             p.http,      p.lookup,    p.pictures, p.wallpaper, p.saturl,
             p.lock,      p.appFolder, p.zone,     p.session,   p.memory,
             p.notices};
+}
+
+PictureSizingAdapters LinuxAdapters::sizing() {
+    return {parts_->screens, parts_->metered, parts_->viewChoices};
 }
 
 QtTrayIcon& LinuxAdapters::trayIcon() {

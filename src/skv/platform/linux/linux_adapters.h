@@ -6,7 +6,8 @@
 // sealed passwords; libcurl; the resolver; the system time zone;
 // the desktops' wallpaper setters) and hands them over as one bundle. The
 // limits file is read here, once, and bounds the HTTP component and the
-// picture decoder.
+// picture decoder; so is the view choices file, with the monitors (QScreen)
+// and the metered connection (NetworkManager) that size the pictures.
 
 #include <memory>
 
@@ -29,6 +30,8 @@ class LinuxAdapters {
 
     // The bundle for the program object; valid while this object lives.
     ProgramAdapters ports();
+    // The monitors, the metered connection and the view choices file.
+    PictureSizingAdapters sizing();
     // What the shell connects to: the tray's menu requests, the timer's ticks.
     QtTrayIcon& trayIcon();
     QtUpdateTimer& timer1();

@@ -22,7 +22,20 @@ LinuxDesktopWallpaper::LinuxDesktopWallpaper(EventPump& pump)
     : setter_(commands_, [&pump](const std::string& bmpPath) {
           return runOffThread(
               &pump, [&bmpPath] { return DesktopWallpaperSetter::paintBitmapOnRoot(bmpPath); });
-      }) {}
+      }) {
+    setter_.setAreaPainter([&pump](const std::vector<AreaPicture>& pictures) {
+        return runOffThread(&pump, [&pictures] { return paintAreasOnRoot(pictures); });
+    });
+}
+
+std::vector<MonitorPicture> LinuxDesktopWallpaper::separateMonitors() {
+    return setter_.separateMonitors();
+}
+
+StepOutcome LinuxDesktopWallpaper::setMonitorWallpapers(
+    const std::vector<MonitorPicture>& pictures) {
+    return setter_.setMonitorWallpapers(pictures);
+}
 
 StepOutcome LinuxDesktopWallpaper::setWallpaper(const std::string& bmpPath) {
     return setter_.setWallpaper(bmpPath);

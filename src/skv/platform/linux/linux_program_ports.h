@@ -34,6 +34,8 @@ class LinuxDesktopWallpaper : public DesktopWallpaper {
   public:
     explicit LinuxDesktopWallpaper(EventPump& pump);
     StepOutcome setWallpaper(const std::string& bmpPath) override;
+    std::vector<MonitorPicture> separateMonitors() override;
+    StepOutcome setMonitorWallpapers(const std::vector<MonitorPicture>& pictures) override;
     void setNotice(std::function<void(const std::string& sentence)> notice) override;
     void removeLeftoverPictures(const std::string& tempPath) override;
 

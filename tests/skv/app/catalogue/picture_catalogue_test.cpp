@@ -56,6 +56,30 @@ const char kEntryHead[] =
     R"({"id":"x","name":"X","region":{"south":0,"west":0,"north":1,"east":1},)"
     R"("width":1,"height":1,"credit":"C",)";
 
+// An entry of 100 x 50 pixels with the given "sizes" member.
+std::string sizedEntry(const std::string& sizes, const std::string& day = "http://h/100x50/d.jpg",
+                       const std::string& night = "http://h/100x50/n.jpg") {
+    return R"({"id":"x","name":"X","region":{"south":0,"west":0,"north":1,"east":1},)"
+           R"("width":100,"height":50,"credit":"C","day":")" +
+           day + R"(","night":")" + night + R"(","sizes":)" + sizes + "}";
+}
+
+std::string seventeenSizes() {
+    std::string list = R"({"in":"path","offered":["100x50")";
+    for (int i = 1; i <= 16; ++i) list += ",\"" + std::to_string(100 + i) + "x50\"";
+    return list + "]}";
+}
+
+// A geostationary entry in which one member of the description is replaced
+// (a later repeated key wins).
+std::string geostationaryEntry(const std::string& replaced) {
+    return R"({"id":"x","name":"X","region":{"south":0,"west":0,"north":1,"east":1},)"
+           R"("width":100,"height":50,"credit":"C","day":"http://h/d","night":"http://h/n",)"
+           R"("geostationary":{"longitude":-75.2,"height":35786023,"semiMajor":6378137,)"
+           R"("semiMinor":6356752.31414,"sweep":"x","extent":[-0.1,0.12,0.04,0.04],)" +
+           replaced + "}}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadCatalogue,
     ::testing::Values(
@@ -100,6 +124,69 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"id":"x","name":"X","region":{"south":0,"west":0,"north":1,"east":1},)"
                     R"("width":1,"height":1,"day":"http://h/d","night":"http://h/n"})"),
                 1, "credit"},
+        BadCase{"SizesNamedNowhere", catalogueWith(sizedEntry(R"({"in":"query"})")), 1,
+                "neither \"in\": \"path\" nor \"in\": \"wms\""},
+        BadCase{"SizesNotAnObject", catalogueWith(sizedEntry(R"("100x50")")), 1, "neither"},
+        BadCase{"OfferedLeavesOutOwnSize",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["50x25","200x100"]})")), 1,
+                "leave out its own size 100x50"},
+        BadCase{"OfferedSizeNotPixels",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50","big"]})")), 1,
+                "not \"<width>x<height>\""},
+        BadCase{"OfferedSizeZero",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50","0x25"]})")), 1,
+                "not \"<width>x<height>\""},
+        BadCase{"OfferedSizeTooLarge",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50","100001x5"]})")), 1,
+                "not \"<width>x<height>\""},
+        BadCase{"OfferedListEmpty", catalogueWith(sizedEntry(R"({"in":"path","offered":[]})")), 1,
+                "not a list of 1 to 16 sizes"},
+        BadCase{"OfferedListTooLong", catalogueWith(sizedEntry(seventeenSizes())), 1,
+                "not a list of 1 to 16 sizes"},
+        BadCase{"PathAddressWithoutItsSize",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50"]})", "http://h/d.jpg",
+                                         "http://h/100x50/n.jpg")),
+                1, "day address does not name its size 100x50 exactly once"},
+        BadCase{"PathAddressNamesItsSizeTwice",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50"]})",
+                                         "http://h/100x50/d.jpg", "http://h/100x50/100x50.jpg")),
+                1, "night address does not name its size 100x50 exactly once"},
+        BadCase{"PathSizeOnlyInTheQuery",
+                catalogueWith(sizedEntry(R"({"in":"path","offered":["100x50"]})",
+                                         "http://h/d.jpg?s=100x50", "http://h/100x50.jpg")),
+                1, "day address does not name its size"},
+        BadCase{
+            "WmsAddressWithoutHeight",
+            catalogueWith(sizedEntry(R"({"in":"wms","largest":"400x400"})",
+                                     "http://h/wms?WIDTH=100&HEIGHT=50", "http://h/wms?WIDTH=100")),
+            1, "night address does not ask for WIDTH=100 and HEIGHT=50 once each"},
+        BadCase{"WmsAddressOfAnotherSize",
+                catalogueWith(sizedEntry(R"({"in":"wms","largest":"400x400"})",
+                                         "http://h/wms?width=100&height=60",
+                                         "http://h/wms?WIDTH=100&HEIGHT=50")),
+                1, "day address does not ask for WIDTH=100"},
+        BadCase{"WmsLargestSmallerThanOwn",
+                catalogueWith(sizedEntry(R"({"in":"wms","largest":"400x40"})",
+                                         "http://h/wms?WIDTH=100&HEIGHT=50",
+                                         "http://h/wms?WIDTH=100&HEIGHT=50")),
+                1, "largest size is smaller than its own size 100x50"},
+        BadCase{"GeostationarySweepZ", catalogueWith(geostationaryEntry(R"("sweep":"z")")), 1,
+                "geostationary description"},
+        BadCase{"GeostationaryExtentUpsideDown",
+                catalogueWith(geostationaryEntry(R"("extent":[-0.1,0.04,0.04,0.12])")), 1,
+                "geostationary description"},
+        BadCase{"GeostationaryExtentShort",
+                catalogueWith(geostationaryEntry(R"("extent":[-0.1,0.12,0.04])")), 1,
+                "geostationary description"},
+        BadCase{"GeostationaryLongitudeOffTheGlobe",
+                catalogueWith(geostationaryEntry(R"("longitude":-275.2)")), 1,
+                "geostationary description"},
+        BadCase{"GeostationaryHeightInKilometres",
+                catalogueWith(geostationaryEntry(R"("height":35786)")), 1,
+                "geostationary description"},
+        BadCase{"GeostationaryPolarAxisLongerThanEquator",
+                catalogueWith(geostationaryEntry(R"("semiMinor":6378200)")), 1,
+                "geostationary description"},
         BadCase{"SameIdTwice", catalogueWith(kGoodEntry), 1, "used twice"},
         BadCase{"NotAnObject", catalogueWith("42"), 1, "not an object"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -141,6 +228,34 @@ TEST(CatalogueFile, ShippedCatalogueReadsWithoutWarningsAndCreditsEveryEntry) {
     EXPECT_EQ(east.width, 2500);
     EXPECT_EQ(east.height, 1500);
     for (const auto& e : entries) EXPECT_FALSE(e.credit.empty()) << e.id;
+    EXPECT_EQ(east.sizeNaming, skv::SizeNaming::PathSegment);
+    EXPECT_EQ(east.sizes.front(), (skv::PictureSize{625, 375}));
+    EXPECT_EQ(east.sizes.back(), (skv::PictureSize{5000, 3000}));
+}
+
+// The region an entry claims lies on its picture: the middle of the region
+// box, seen from the satellite, falls inside the picture's extent.
+TEST(CatalogueFile, ShippedGeostationaryPicturesShowTheMiddleOfTheirRegion) {
+    const auto entries = skv::readCatalogueFile(SKYVANE_SOURCE_DIR "/data/catalogue.json",
+                                                [](const std::string&) {});
+    int geostationary = 0;
+    for (const skv::CatalogueEntry& e : entries) {
+        if (!e.projection)
+            continue;
+        ++geostationary;
+        const double middleLongitude = e.region.west + e.region.widthDegrees() / 2;
+        const skv::view::GeoPoint middle{
+            (e.region.south + e.region.north) / 2,
+            middleLongitude >= 180 ? middleLongitude - 360 : middleLongitude};
+        const auto angles = skv::view::scanAnglesOf(*e.projection, middle);
+        ASSERT_TRUE(angles.has_value()) << e.id;
+        const skv::view::PixelPoint px = skv::view::pixelOf(e.extent, *angles);
+        EXPECT_GT(px.column, 0) << e.id;
+        EXPECT_LT(px.column, e.width) << e.id;
+        EXPECT_GT(px.row, 0) << e.id;
+        EXPECT_LT(px.row, e.height) << e.id;
+    }
+    EXPECT_GE(geostationary, 4);
 }
 
 TEST(JsonReader, ReadsEscapesNumbersAndNestingAndRefusesWhatIsNotJson) {

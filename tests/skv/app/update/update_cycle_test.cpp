@@ -321,6 +321,124 @@ TEST_F(UpdateFixture, SuccessReportsThenWritesBitmapAndSetsWallpaper) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Gives a frame for the day address only, and records what it was asked.
+class FakeHomeView : public skv::HomeViewFraming {
+  public:
+    std::vector<std::string> asked;
+    std::optional<skv::view::ViewFrame> frameFor(
+        const std::string& address, int width, int height, const std::string& lastModified,
+        const std::optional<skv::view::MonitorShape>& monitor) override {
+        asked.push_back(address + " " + std::to_string(width) + "x" + std::to_string(height) +
+                        " [" + lastModified + "]");
+        if (address != kDay || (monitor && monitor->width > 4000))
+            return std::nullopt;
+        skv::view::ViewFrame frame;
+        frame.width = monitor ? monitor->width : 1920;
+        frame.height = monitor ? monitor->height : 1080;
+        return frame;
+    }
+};
+
+TEST_F(UpdateFixture, TheViewAroundTheHomeReplacesTheWholeBitmapWhereItHasAFrame) {
+    FakeHomeView homeView;
+    cycle->setHomeView(&homeView);
+    server = [this](const std::string&) {
+        ctx.pictureLastModified = "Fri, 18 Dec 2026 14:20:00 GMT";
+        ctx.retrieveStatus = skv::RetrieveStatus::Ok;
+    };
+    cycle->forceUpdate();
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "wallpaper:" + tmp("temp.bmp")}));
+    // At night the address has no frame: the whole picture, as without a view.
+    events.clear();
+    clock.current.hour = 23;
+    pictures.size = {640, 480};
+    cycle->forceUpdate();
+    EXPECT_EQ(events,
+              (Events{"fetch:" + kNight, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                      "bitmap:" + tmp("temp.bmp"), "release", "wallpaper:" + tmp("temp.bmp")}));
+    EXPECT_EQ(homeView.asked,
+              (std::vector<std::string>{kDay + " 5000x3000 [Fri, 18 Dec 2026 14:20:00 GMT]",
+                                        kNight + " 640x480 [Fri, 18 Dec 2026 14:20:00 GMT]"}));
+}
+
+TEST_F(UpdateFixture, EachMonitorGetsAViewOfItsOwnWhereTheDesktopTakesThem) {
+    FakeHomeView homeView;
+    cycle->setHomeView(&homeView);
+    wallpaper.monitors = {{0, 0, 1920, 1080, ""}, {1920, 0, 1080, 1920, ""}};
+    cycle->forceUpdate();
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("monitor-1.bmp") + " 1920x1080",
+                              "view:" + tmp("monitor-2.bmp") + " 1080x1920",
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "monitors: 0,0=" + tmp("monitor-1.bmp") +
+                                  " 1920,0=" + tmp("monitor-2.bmp")}));
+    // A monitor the view cannot be made for: one picture for all, said on stderr.
+    events.clear();
+    wallpaper.monitors[1].width = 5000;
+    skvtest::CapturedDiagnostics diagnostics;
+    cycle->forceUpdate();
+    EXPECT_EQ(events, (Events{"fetch:" + kDay, "tray:OK:Skyvane", "load:" + tmp("temp.gif"),
+                              "view:" + tmp("monitor-1.bmp") + " 1920x1080",
+                              "view:" + tmp("temp.bmp") + " 1920x1080", "release",
+                              "wallpaper:" + tmp("temp.bmp")}));
+    EXPECT_NE(diagnostics.text().find("monitor 2"), std::string::npos);
+}
+
+// A request hook sends the update to another address (the catalogue picture
+// in the size for the monitors) or skips it with a reason in the status.
+struct RequestedUpdate : UpdateFixture {
+    std::vector<std::string> asked;
+    skv::FetchRequest answer;
+
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        skv::UpdateHooks hooks;
+        hooks.connect = [this](const std::string& address, rt::Int16) {
+            lookedUp.push_back(address);
+            return true;
+        };
+        hooks.httpget = [this](const std::string& url, const std::string&) {
+            events.push_back("fetch:" + url);
+            ctx.retrieveStatus = skv::RetrieveStatus::Ok;
+        };
+        hooks.settraystatus = [this](const std::string& status, const std::string& tip) {
+            events.push_back("tray:" + status + ":" + tip);
+        };
+        hooks.writeurlfile = [] {};
+        hooks.request = [this](const std::string& address) {
+            asked.push_back(address);
+            return answer;
+        };
+        cycle = std::make_unique<skv::UpdateCycle>(
+            ctx, skv::UpdatePorts{timer, dialogs, clock, *log, pictures, wallpaper, saturl},
+            std::move(hooks));
+    }
+};
+
+TEST_F(RequestedUpdate, FetchesTheRequestedAddressAndKeepsTheSettings) {
+    answer = {"http://pictures.example/day/5000x3000.jpg", ""};
+    cycle->forceUpdate();
+    EXPECT_EQ(asked, (std::vector<std::string>{kDay}));
+    EXPECT_EQ(lookedUp, (std::vector<std::string>{answer.address}));
+    EXPECT_TRUE(has("fetch:" + answer.address));
+    EXPECT_TRUE(has("wallpaper:" + tmp("temp.bmp")));
+    EXPECT_EQ(ctx.UrlSettings.durl, kDay);
+}
+
+TEST_F(RequestedUpdate, ASkippedUpdateFetchesNothingAndSaysWhyInTheStatus) {
+    answer = {"", "update skipped: metered connection, one picture an hour"};
+    cycle->forceUpdate();
+    EXPECT_TRUE(lookedUp.empty());
+    EXPECT_EQ(
+        events,
+        (Events{"tray:OK:Skyvane - update skipped: metered connection, one picture an hour"}));
+    EXPECT_EQ(ctx.statusText,
+              "Skyvane status - update skipped: metered connection, one picture an hour");
+    EXPECT_FALSE(fs::exists(logPath()));
+}
+
 TEST_F(UpdateFixture, PageInsteadOfPictureShowsTheBoxStopsTheTimerThenShowsBadCloud) {
     pictures.loadResult = rt::Outcome::failure("not a picture");
     const skvtest::CapturedDiagnostics diagnostics;

@@ -41,6 +41,13 @@ class FakePictures : public skv::PictureConverter {
         return writeResult;
     }
     void release() override { events_.push_back("release"); }
+    std::pair<int, int> heldSize() const override { return size; }
+    rt::Outcome writeView(const skv::view::ViewFrame& frame, const std::string& path) override {
+        events_.push_back("view:" + path + " " + std::to_string(frame.width) + "x" +
+                          std::to_string(frame.height));
+        return writeResult;
+    }
+    std::pair<int, int> size{5000, 3000};
 
   private:
     Events& events_;
@@ -56,6 +63,17 @@ class FakeWallpaper : public skv::WallpaperSetter {
         events_.push_back("wallpaper:" + path);
         if (throws)
             std::rethrow_exception(throws);
+        return result;
+    }
+    // Monitors that take pictures of their own (none: one for all).
+    std::vector<skv::MonitorPicture> monitors;
+    std::vector<skv::MonitorPicture> separateMonitors() override { return monitors; }
+    skv::StepOutcome setMonitorWallpapers(
+        const std::vector<skv::MonitorPicture>& pictures) override {
+        std::string text = "monitors:";
+        for (const auto& p : pictures)
+            text += " " + std::to_string(p.x) + "," + std::to_string(p.y) + "=" + p.bmpPath;
+        events_.push_back(text);
         return result;
     }
 

@@ -130,6 +130,38 @@ StepOutcome DesktopWallpaperSetter::setWayland(const Environment& env, const std
     return StepOutcome::failure(failures);
 }
 
+bool DesktopWallpaperSetter::bareX11() {
+    const Environment env = environment();
+    return detect() == Desktop::Unknown && compositorFromEnvironment(env) == Compositor::None &&
+           !withoutX11(env);
+}
+
+std::vector<MonitorPicture> DesktopWallpaperSetter::separateMonitors() {
+    if (!bareX11())
+        return {};
+    std::vector<MonitorPicture> monitors;
+    for (const QRect& r : rootMonitors())
+        monitors.push_back({r.x(), r.y(), r.width(), r.height(), {}});
+    if (monitors.size() < 2)
+        monitors.clear();
+    return monitors;
+}
+
+StepOutcome DesktopWallpaperSetter::setMonitorWallpapers(
+    const std::vector<MonitorPicture>& pictures) {
+    if (pictures.empty())
+        return StepOutcome::failure("no picture to paint");
+    if (!bareX11())
+        return setWallpaper(pictures.front().bmpPath);
+    std::vector<AreaPicture> areas;
+    for (const MonitorPicture& p : pictures)
+        areas.push_back({QRect(p.x, p.y, p.width, p.height), p.bmpPath});
+    StepOutcome painted = paintAreas_(areas);
+    if (painted.ok)
+        inUse_ = pictures.front().bmpPath;
+    return painted;
+}
+
 StepOutcome DesktopWallpaperSetter::setWallpaper(const std::string& bmpPath) {
     const Environment env = environment();
     const Desktop desktop = detect();

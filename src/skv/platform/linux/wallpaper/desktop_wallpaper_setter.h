@@ -13,12 +13,14 @@
 #include "skv/platform/common/wallpaper/desktop_detection.h"
 #include "skv/platform/linux/wallpaper/swaybg_keeper.h"
 #include "skv/platform/linux/wallpaper/wlroots_commands.h"
+#include "skv/platform/linux/wallpaper/x11_root_painter.h"
 
 namespace skv {
 
 class DesktopWallpaperSetter : public WallpaperSetter {
   public:
     using RootPainter = std::function<StepOutcome(const std::string& bmpPath)>;
+    using AreaPainter = std::function<StepOutcome(const std::vector<AreaPicture>& pictures)>;
     // Tells the user, in the program's own log, that this session's
     // wallpaper cannot be set; called once per run.
     using Notice = std::function<void(const std::string& sentence)>;
@@ -31,6 +33,11 @@ class DesktopWallpaperSetter : public WallpaperSetter {
     ~DesktopWallpaperSetter() override;
 
     StepOutcome setWallpaper(const std::string& bmpPath) override;
+    // On a bare X server with two or more RandR monitors: each of them.
+    std::vector<MonitorPicture> separateMonitors() override;
+    StepOutcome setMonitorWallpapers(const std::vector<MonitorPicture>& pictures) override;
+    // Paints a picture of its own in each monitor's area of the root window.
+    void setAreaPainter(AreaPainter painter) { paintAreas_ = std::move(painter); }
 
     // The file last handed to the desktop in this run (empty before).
     const std::string& inUse() const { return inUse_; }
@@ -51,11 +58,16 @@ class DesktopWallpaperSetter : public WallpaperSetter {
     StepOutcome setPlasma(const std::string& path);
     StepOutcome setWayland(const Environment& env, const std::string& bmpPath);
     StepOutcome unsupported(const std::string& sentence);
+    // Neither a known desktop nor a Wayland compositor, but an X11 root window.
+    bool bareX11();
 
     CommandRunner& runner_;
     bool fixed_ = false;
     Environment fixedEnvironment_;
     RootPainter paintRoot_;
+    AreaPainter paintAreas_ = [](const std::vector<AreaPicture>& pictures) {
+        return paintAreasOnRoot(pictures);
+    };
     std::string inUse_;
     Notice notice_;
     OwnSocketTest ownSocket_ = isOwnSocket;

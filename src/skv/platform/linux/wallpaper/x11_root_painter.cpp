@@ -3,11 +3,13 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -173,9 +175,14 @@ QImage fitToMonitors(const QImage& picture, int width, int height,
     return canvas;
 }
 
-StepOutcome paintRootWindow(const QImage& picture, const std::string& displayName) {
-    if (picture.isNull())
-        return StepOutcome::failure("no picture to paint");
+namespace {
+
+// Paints on the root window the canvas `makeCanvas` draws for its size and
+// monitors.
+using CanvasMaker =
+    std::function<QImage(int width, int height, const std::vector<QRect>& monitors)>;
+
+StepOutcome paintCanvasOnRoot(const CanvasMaker& makeCanvas, const std::string& displayName) {
     int screenNumber = 0;
     xcb_connection_t* c =
         xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
@@ -198,7 +205,9 @@ StepOutcome paintRootWindow(const QImage& picture, const std::string& displayNam
                                     " is not supported");
     }
 
-    const QImage canvas = fitToMonitors(picture, width, height, randrMonitors(c, root));
+    const QImage canvas = makeCanvas(width, height, randrMonitors(c, root));
+    if (canvas.isNull())
+        return StepOutcome::failure("the wallpaper pictures could not be read");
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     Reply<xcb_generic_error_t> error(xcb_request_check(
@@ -269,6 +278,57 @@ StepOutcome paintRootWindow(const QImage& picture, const std::string& displayNam
     if (error)
         return StepOutcome::failure(errorText("keeping the wallpaper pixmap", error.get()));
     return StepOutcome::success();
+}
+
+}  // namespace
+
+StepOutcome paintRootWindow(const QImage& picture, const std::string& displayName) {
+    if (picture.isNull())
+        return StepOutcome::failure("no picture to paint");
+    return paintCanvasOnRoot(
+        [&picture](int width, int height, const std::vector<QRect>& monitors) {
+            return fitToMonitors(picture, width, height, monitors);
+        },
+        displayName);
+}
+
+std::vector<QRect> rootMonitors(const std::string& displayName) {
+    int screenNumber = 0;
+    xcb_connection_t* c =
+        xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);
+    if (xcb_connection_has_error(c))
+        return {};
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem)
+        return {};
+    return randrMonitors(c, screens.data->root);
+}
+
+StepOutcome paintAreasOnRoot(const std::vector<AreaPicture>& pictures,
+                             const std::string& displayName) {
+    if (pictures.empty())
+        return StepOutcome::failure("no picture to paint");
+    return paintCanvasOnRoot(
+        [&pictures](int width, int height, const std::vector<QRect>&) {
+            QImage canvas(width, height, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+            const QRect root(0, 0, width, height);
+            for (const AreaPicture& p : pictures) {
+                const QRect area = p.area.intersected(root);
+                if (area.isEmpty())
+                    continue;
+                QImageReader reader(QString::fromStdString(p.bmpPath), "bmp");
+                QImage picture;
+                if (!reader.read(&picture))
+                    return QImage();
+                QPainter painter(&canvas);
+                painter.drawImage(area.topLeft(), fitOnBlack(picture, area.width(), area.height()));
+            }
+            return canvas;
+        },
+        displayName);
 }
 
 }  // namespace skv

@@ -25,4 +25,18 @@ QImage fitToMonitors(const QImage& picture, int width, int height,
 // DISPLAY variable when empty).
 StepOutcome paintRootWindow(const QImage& picture, const std::string& displayName = {});
 
+// The monitors RandR reports for the display's root window (empty when it
+// reports none or the display cannot be opened).
+std::vector<QRect> rootMonitors(const std::string& displayName = {});
+
+// One picture file for each area of the root window.
+struct AreaPicture {
+    QRect area;
+    std::string bmpPath;
+};
+// Paints each bitmap fitted into its own area, black elsewhere; the files
+// are read one at a time.
+StepOutcome paintAreasOnRoot(const std::vector<AreaPicture>& pictures,
+                             const std::string& displayName = {});
+
 }  // namespace skv

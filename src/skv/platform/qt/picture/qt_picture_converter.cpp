@@ -5,17 +5,23 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "files/posix/unique_fd.h"
 #include "skv/platform/common/off_thread.h"
 #include "skv/platform/common/picture/picture_format.h"
 #include "skv/platform/common/picture/picture_header.h"
 #include "skv/platform/linux/working_files.h"
 #include "skv/platform/qt/picture/descriptor_output.h"
 #include "skv/platform/qt/picture/picture_input.h"
+#include "skv/platform/qt/picture/picture_rows.h"
 #include "skv/platform/qt/picture/png_eight_bit.h"
+#include "skv/view/bitmap_layout.h"
+#include "skv/view/view_renderer.h"
 
 namespace skv {
 
@@ -162,6 +168,58 @@ rt::Outcome QtPictureConverter::writeBitmap(const std::string& bmpPath) {
                 !file.failure().empty() ? file.failure() : writer.errorString().toStdString();
             ::unlink(sibling.c_str());
             return rt::Outcome::failure("cannot write " + bmpPath + ": " + reason);
+        }
+        if (!replaceWithSibling(sibling, bmpPath, why))
+            return rt::Outcome::failure(why);
+        return rt::Outcome::success();
+    });
+}
+
+rt::Outcome QtPictureConverter::writeView(const view::ViewFrame& frame,
+                                          const std::string& bmpPath) {
+    if (picture_.isNull())
+        return rt::Outcome::failure("no picture is loaded");
+    return runOffThread(pump_, [this, &frame, &bmpPath] {
+        std::string sibling, why;
+        const int fd = createSiblingFile(bmpPath, sibling, why);
+        if (fd < 0)
+            return rt::Outcome::failure(why);
+        const files::UniqueFd file(fd);
+        std::string failure;
+        auto writeAt = [&](std::uint64_t offset, const void* bytes, std::size_t n) {
+            const auto* p = static_cast<const char*>(bytes);
+            while (n > 0) {
+                const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+                if (done < 0 && errno == EINTR)
+                    continue;
+                if (done <= 0) {
+                    failure = std::strerror(done < 0 ? errno : ENOSPC);
+                    return false;
+                }
+                p += done;
+                n -= static_cast<std::size_t>(done);
+                offset += static_cast<std::uint64_t>(done);
+            }
+            return true;
+        };
+        const auto header = view::bitmapHeader(frame.width, frame.height);
+        bool written = writeAt(0, header.data(), header.size());
+        if (written) {
+            PictureRows rows(picture_);
+            std::vector<std::uint8_t> packed;
+            written = view::renderView(rows, frame, [&](int y, const std::uint32_t* row) {
+                view::packBitmapRow(row, frame.width, packed);
+                return writeAt(view::bitmapRowOffset(frame.width, frame.height, y), packed.data(),
+                               packed.size());
+            });
+            if (written && ::fsync(fd) != 0)
+                failure = std::strerror(errno);
+            written = written && failure.empty();
+        }
+        if (!written) {
+            ::unlink(sibling.c_str());
+            return rt::Outcome::failure("cannot write " + bmpPath + ": " +
+                                        (failure.empty() ? "the view is empty" : failure));
         }
         if (!replaceWithSibling(sibling, bmpPath, why))
             return rt::Outcome::failure(why);

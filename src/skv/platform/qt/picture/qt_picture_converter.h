@@ -35,6 +35,11 @@ class QtPictureConverter : public PictureConverter {
     // previous bitmap keeps the previous picture and a link planted under the
     // name is replaced, not written through.
     rt::Outcome writeBitmap(const std::string& bmpPath) override;
+    std::pair<int, int> heldSize() const override { return {picture_.width(), picture_.height()}; }
+    // Draws the frame a row at a time straight into the new file, so only
+    // a few rows are held besides the decoded picture; replaced as a whole
+    // like writeBitmap.
+    rt::Outcome writeView(const view::ViewFrame& frame, const std::string& bmpPath) override;
     void release() override;
 
     // A decode that takes longer ends as an invalid picture (a JPEG of

@@ -236,3 +236,45 @@ TEST(PictureFormat, SignaturesDecideTheFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view of a held picture, read back from its bitmap: the window's
+// pixels scaled, the ring at the home, for 32-bit, grey and palette pictures.
+TEST_F(PictureFixture, WritesTheViewOfTheHeldPictureAsABitmap) {
+    struct Case {
+        const char* name;
+        QImage picture;
+    };
+    QImage grey(60, 40, QImage::Format_Grayscale8);
+    QImage palette(60, 40, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            grey.setPixel(x, y, x < 30 ? 40 : 220);
+            palette.setPixel(x, y, x < 30 ? 0 : 1);
+        }
+    }
+    QImage rgb = grey.convertToFormat(QImage::Format_RGB32);
+    for (const Case& c : {Case{"rgb", rgb}, Case{"grey", grey}, Case{"palette", palette}}) {
+        SCOPED_TRACE(c.name);
+        skvtest::writeFile(at("temp.gif"), encode(c.picture, "png"));
+        ASSERT_TRUE(pictures.load(at("temp.gif")).ok());
+        EXPECT_EQ(pictures.heldSize(), (std::pair{60, 40}));
+        skv::view::ViewFrame frame;
+        frame.source = {20, 10, 20, 10};  // the left half's and the right half's border
+        frame.width = 80;
+        frame.height = 40;
+        frame.marker = skv::view::PixelPoint{40, 20};
+        ASSERT_TRUE(pictures.writeView(frame, at("view.bmp")).ok());
+        const QImage view = readBack("view.bmp");
+        ASSERT_EQ(view.size(), QSize(80, 40));
+        EXPECT_EQ(view.pixel(2, 2), c.picture.pixel(21, 10));
+        EXPECT_EQ(view.pixel(77, 37), c.picture.pixel(38, 19));
+        EXPECT_EQ(view.pixel(40 + 6, 20), qRgb(255, 255, 0)) << "the ring";
+    }
+    pictures.release();
+    EXPECT_FALSE(pictures.writeView({}, at("none.bmp")).ok());
+}
+
+}  // namespace
