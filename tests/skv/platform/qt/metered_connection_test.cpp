@@ -66,10 +66,6 @@ struct MeteredCase {
     Metering expected;
 };
 
-void PrintTo(const MeteredCase& c, std::ostream* os) {
-    *os << c.value;
-}
-
 TEST_F(MeteredConnection, ReadsEachValueOfNetworkManagersMeteredProperty) {
     for (const MeteredCase& c :
          {MeteredCase{"0", Metering::Unknown}, MeteredCase{"1", Metering::Metered},
