@@ -2,23 +2,11 @@
 
 #include <charconv>
 
-#include "files/bounded_read.h"
-#include "runtime/diagnostics.h"
 #include "skv/core/outside_text.h"
+#include "skv/core/setting_lines.h"
 
 namespace skv::view {
 namespace {
-
-// A choices file is a few lines; more than this is not one.
-constexpr std::size_t kMaxChoicesFileBytes = 64 * 1024;
-
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 // One choice: sets `choices` from `value`, or says which values it takes.
 using Setter = bool (*)(std::string_view value, ViewChoices& choices);
@@ -74,74 +62,37 @@ constexpr Choice kChoices[] = {
 
 ViewChoices parseViewChoices(std::string_view text, std::vector<std::string>& complaints) {
     ViewChoices choices;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == '#')
-            continue;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            complaints.push_back(where + "expected \"name = value\"");
-            continue;
-        }
-        const std::string_view name = trimmed(line.substr(0, equals));
-        const std::string_view value = trimmed(line.substr(equals + 1));
-        const Choice* choice = nullptr;
-        for (const Choice& c : kChoices) {
-            if (c.name == name)
-                choice = &c;
-        }
-        if (choice == nullptr) {
-            complaints.push_back(where + "unknown setting \"" + blankControlCharacters(name) +
-                                 "\"");
-            continue;
-        }
-        if (!choice->set(value, choices)) {
-            complaints.push_back(where + std::string(choice->name) + " must be " + choice->values +
-                                 ", not \"" + blankControlCharacters(value) + "\"");
-        }
-    }
+    forEachSettingLine(
+        text, complaints,
+        [&choices](const std::string& where, std::string_view name,
+                   std::string_view value) -> std::optional<std::string> {
+            const Choice* choice = nullptr;
+            for (const Choice& c : kChoices) {
+                if (c.name == name)
+                    choice = &c;
+            }
+            if (choice == nullptr)
+                return where + "unknown setting \"" + blankControlCharacters(name) + "\"";
+            if (!choice->set(value, choices))
+                return where + std::string(choice->name) + " must be " + choice->values +
+                       ", not \"" + blankControlCharacters(value) + "\"";
+            return std::nullopt;
+        });
     return choices;
 }
 
 std::string viewChoicesPath(const char* xdgConfigHome, const char* home) {
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
-        return std::string(xdgConfigHome) + "/skyvane/view.conf";
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/skyvane/view.conf";
-    return {};
+    return userSettingsFilePath(xdgConfigHome, home, "view.conf");
 }
 
 ViewChoices readViewChoicesFile(const std::string& path) {
-    const files::BoundedRead read = files::readRegularFileAtMost(path, kMaxChoicesFileBytes + 1);
-    switch (read.status) {
-        case files::ReadStatus::Missing:
-            return {};
-        case files::ReadStatus::NotRegular:
-            rt::report("skv: " + path + " is not a regular file; using the default view choices");
-            return {};
-        case files::ReadStatus::OpenFailed:
-        case files::ReadStatus::ReadFailed:
-            rt::report("skv: " + path + " cannot be read (" + read.error.message() +
-                       "); using the default view choices");
-            return {};
-        case files::ReadStatus::Read:
-            break;
-    }
-    if (read.bytes.size() > kMaxChoicesFileBytes) {
-        rt::report("skv: " + path + " is larger than " +
-                   std::to_string(kMaxChoicesFileBytes / 1024) +
-                   " KiB, which no view choices file is; using the default view choices");
+    const std::optional<std::string> text =
+        readSettingLinesFile(path, "view choices file", "default view choices");
+    if (!text)
         return {};
-    }
     std::vector<std::string> complaints;
-    const ViewChoices choices = parseViewChoices(read.bytes, complaints);
-    for (const std::string& complaint : complaints)
-        rt::report("skv: " + path + ", " + complaint + "; using the default");
+    const ViewChoices choices = parseViewChoices(*text, complaints);
+    reportSettingComplaints(path, complaints);
     return choices;
 }
 

@@ -17,6 +17,7 @@
 #include "skv/platform/windows/picture/com_scope.h"
 #include "skv/platform/windows/picture/deadline_stream.h"
 #include "skv/platform/windows/wide_text.h"
+#include "skv/view/view_renderer.h"
 
 namespace skv {
 
@@ -264,6 +265,69 @@ rt::Outcome WicPictureConverter::writeBitmap(const std::string& bmpPath) {
     return runOffThread(pump_, [this, &bmpPath] {
         try {
             files::replaceFileAtomically(pathFromUtf8(bmpPath), picture_.file(),
+                                         files::FilePermission::PrivateToUser);
+        } catch (const rt::RuntimeError& e) {
+            return rt::Outcome::failure("cannot write " + bmpPath + ": " + e.description());
+        }
+        return rt::Outcome::success();
+    });
+}
+
+std::pair<int, int> WicPictureConverter::heldSize() const {
+    return {static_cast<int>(picture_.width()), static_cast<int>(picture_.height())};
+}
+
+namespace {
+
+// The held bitmap's rows as 0xFFRRGGBB words, one row at a time.
+class BitmapRows : public view::RowSource {
+  public:
+    explicit BitmapRows(const BitmapImage& picture) : picture_(picture), words_(picture.width()) {}
+    int width() const override { return static_cast<int>(picture_.width()); }
+    int height() const override { return static_cast<int>(picture_.height()); }
+    const std::uint32_t* row(int y) override {
+        const unsigned char* bgr = picture_.row(static_cast<std::uint32_t>(y));
+        for (std::size_t x = 0; x < words_.size(); ++x, bgr += 3)
+            words_[x] = 0xff000000u | std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 |
+                        std::uint32_t{bgr[0]};
+        return words_.data();
+    }
+
+  private:
+    const BitmapImage& picture_;
+    std::vector<std::uint32_t> words_;
+};
+
+}  // namespace
+
+rt::Outcome WicPictureConverter::writeView(const view::ViewFrame& frame,
+                                           const std::string& bmpPath) {
+    if (picture_.empty())
+        return rt::Outcome::failure("no picture is loaded");
+    if (frame.width <= 0 || frame.height <= 0)
+        return rt::Outcome::failure("the view has no size");
+    return runOffThread(pump_, [this, &frame, &bmpPath] {
+        BitmapImage out = BitmapImage::allocate(static_cast<std::uint32_t>(frame.width),
+                                                static_cast<std::uint32_t>(frame.height));
+        if (out.empty())
+            return rt::Outcome::failure("not enough memory for a view of " +
+                                        std::to_string(frame.width) + " x " +
+                                        std::to_string(frame.height));
+        BitmapRows rows(picture_);
+        const bool drawn =
+            view::renderView(rows, frame, [&out, &frame](int y, const std::uint32_t* row) {
+                unsigned char* bgr = out.row(static_cast<std::uint32_t>(y));
+                for (int x = 0; x < frame.width; ++x, bgr += 3) {
+                    bgr[0] = static_cast<unsigned char>(row[x]);
+                    bgr[1] = static_cast<unsigned char>(row[x] >> 8);
+                    bgr[2] = static_cast<unsigned char>(row[x] >> 16);
+                }
+                return true;
+            });
+        if (!drawn)
+            return rt::Outcome::failure("the view could not be drawn");
+        try {
+            files::replaceFileAtomically(pathFromUtf8(bmpPath), out.file(),
                                          files::FilePermission::PrivateToUser);
         } catch (const rt::RuntimeError& e) {
             return rt::Outcome::failure("cannot write " + bmpPath + ": " + e.description());

@@ -37,6 +37,10 @@ class WicPictureConverter : public PictureConverter {
     // Replaces the file as a whole, so a reader of the previous bitmap keeps
     // the previous picture.
     rt::Outcome writeBitmap(const std::string& bmpPath) override;
+    std::pair<int, int> heldSize() const override;
+    // Draws the frame into a bitmap of the frame's size (the decoded picture
+    // is read row by row, never copied) and puts the file in place as a whole.
+    rt::Outcome writeView(const view::ViewFrame& frame, const std::string& bmpPath) override;
     void release() override;
 
     // A decode that takes longer ends as an invalid picture.

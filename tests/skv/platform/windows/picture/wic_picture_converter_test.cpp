@@ -15,6 +15,7 @@
 
 #include "skv/app/limits_file.h"
 #include "skv/platform/windows/picture/com_scope.h"
+#include "skv/view/view_renderer.h"
 #include "support/peak_memory.h"
 #include "support/temp_dir.h"
 #include "wic_pictures.h"
@@ -123,6 +124,42 @@ TEST_F(WicPictures, PngStepKeepsEveryColourThroughToTheBitmap) {
         for (int x = 0; x < 301; ++x)
             worst = std::max(worst, channelDifference(bmp.rgb(x, y), gradientRgb(x, y, 301, 200)));
     EXPECT_EQ(worst, 0);
+}
+
+// The view around the home on Windows: the frame's part of the held
+// picture, scaled to the frame's size, with the home's marker over it.
+TEST_F(WicPictures, ViewIsTheFramesPartScaledToItsSize) {
+    writeFile(at("temp.png"), maker.gradient("png", 300, 200, -1));
+    ASSERT_TRUE(pictures.load(at("temp.png")).ok());
+    EXPECT_EQ(pictures.heldSize(), (std::pair<int, int>{300, 200}));
+    skv::view::ViewFrame frame;
+    frame.source = {100, 50, 120, 80};  // shown at half its size
+    frame.width = 60;
+    frame.height = 40;
+    frame.marker = skv::view::PixelPoint{30, 20};
+    ASSERT_TRUE(pictures.writeView(frame, at("view.bmp")).ok());
+    const BitmapFile bmp = BitmapFile::read(at("view.bmp"));
+    ASSERT_TRUE(bmp.valid);
+    ASSERT_EQ(bmp.width, 60);
+    ASSERT_EQ(bmp.height, 40);
+    // Away from the marker each pixel averages the source pixels it covers
+    // (a gradient's average is its middle).
+    for (const auto [x, y] :
+         {std::pair{2, 2}, std::pair{57, 3}, std::pair{5, 36}, std::pair{55, 37}})
+        EXPECT_LE(channelDifference(bmp.rgb(x, y),
+                                    gradientRgb(100 + 2 * x + 1, 50 + 2 * y + 1, 300, 200)),
+                  3)
+            << x << "," << y;
+    // The ring around the home is drawn; its centre keeps the picture.
+    const skv::view::MarkerRadii ring = skv::view::markerRadii(1);
+    const int onRing = 30 + static_cast<int>((ring.inner + ring.outer) / 2);
+    EXPECT_GT(
+        channelDifference(bmp.rgb(onRing, 20), gradientRgb(100 + 2 * onRing + 1, 91, 300, 200)),
+        40);
+    EXPECT_LE(channelDifference(bmp.rgb(30, 20), gradientRgb(161, 91, 300, 200)), 3);
+
+    pictures.release();
+    EXPECT_FALSE(pictures.writeView(frame, at("view.bmp")).ok());
 }
 
 struct NotAPictureCase {
