@@ -30,13 +30,14 @@ ensure_userdb "$work/app"
 
 # The catalogue's picture server, here on 127.0.0.1: the same paths, a
 # different colour for every picture so the wallpaper tells which was fetched.
+# A 640x480 screen gets the catalogue's 1250x750 size, the smallest that covers it.
 www="$work/www"
 mkdir -p "$www/GOES19/ABI/CONUS/GEOCOLOR" "$www/GOES19/ABI/CONUS/13" \
   "$www/GOES18/ABI/CONUS/GEOCOLOR" "$www/GOES18/ABI/CONUS/13"
-convert -size 250x150 xc:'#20a040' "$www/GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg"
-convert -size 250x150 xc:'#000000' "$www/GOES19/ABI/CONUS/13/2500x1500.jpg"
-convert -size 250x150 xc:'#ff0000' "$www/GOES18/ABI/CONUS/GEOCOLOR/2500x1500.jpg"
-convert -size 250x150 xc:'#0000ff' "$www/GOES18/ABI/CONUS/13/2500x1500.jpg"
+convert -size 250x150 xc:'#20a040' "$www/GOES19/ABI/CONUS/GEOCOLOR/1250x750.jpg"
+convert -size 250x150 xc:'#000000' "$www/GOES19/ABI/CONUS/13/1250x750.jpg"
+convert -size 250x150 xc:'#ff0000' "$www/GOES18/ABI/CONUS/GEOCOLOR/1250x750.jpg"
+convert -size 250x150 xc:'#0000ff' "$www/GOES18/ABI/CONUS/13/1250x750.jpg"
 start_web_server "$www"
 sed -i "s|https://cdn.star.nesdis.noaa.gov|$server_url|g" "$work/app/database/catalogue.json"
 
@@ -52,7 +53,7 @@ start_skv "$work/app" "$work/skv.log" TZ=America/New_York LD_PRELOAD="$faketime_
 first_request() { sed -n 's|.*"GET \(/[^ ]*\) .*|\1|p' "$server_log" | head -n1; }
 fetched() { [ -n "$(first_request)" ]; }
 wait_for 60 fetched || fail "no update within 60 s"
-[ "$(first_request)" = /GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg ] ||
+[ "$(first_request)" = /GOES19/ABI/CONUS/GEOCOLOR/1250x750.jpg ] ||
   fail "the first update fetched $(first_request)"
 
 # JPEG colours are close, not exact.

@@ -34,6 +34,7 @@ userdb="$work/app/database/user/userdb.mdb"
 rm -f "$userdb"
 make_userdb "$userdb" ADMIN -1 0 Tampa FL T
 
+# An 800x600 screen gets the catalogue's 1250x750 size, the smallest that covers it.
 www="$work/www"
 for sat in GOES19 GOES18; do
   mkdir -p "$www/$sat/ABI/CONUS/GEOCOLOR" "$www/$sat/ABI/CONUS/13"
@@ -42,7 +43,7 @@ import sys
 GIF = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00"
        b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
 for kind in ("GEOCOLOR", "13"):
-    open(f"{sys.argv[1]}/{kind}/2500x1500.jpg", "wb").write(GIF)
+    open(f"{sys.argv[1]}/{kind}/1250x750.jpg", "wb").write(GIF)
 PY
 done
 start_web_server "$www"
@@ -58,7 +59,7 @@ request_count() { requests | wc -l; }
 
 start_skv "$work/app" "$work/skv.log" "${clock[@]}"
 wait_for 60 eval '[ "$(request_count)" -ge 1 ]' || fail "skv made no first update"
-[ "$(requests | tail -n1)" = /GOES19/ABI/CONUS/13/2500x1500.jpg ] ||
+[ "$(requests | tail -n1)" = /GOES19/ABI/CONUS/13/1250x750.jpg ] ||
   fail "at home in Tampa skv fetched $(requests | tail -n1), not the GOES-19 night picture"
 echo "ok: in Tampa at 16:45 Pacific time skv shows the night picture"
 
@@ -95,7 +96,7 @@ else
   wait_for 30 skv_ended || fail "skv did not end on SIGTERM"
   start_skv "$work/app" "$work/skv.log" "${clock[@]}"
 fi
-day_fetched() { requests | tail -n +$((before + 1)) | grep -qx /GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg; }
+day_fetched() { requests | tail -n +$((before + 1)) | grep -qx /GOES19/ABI/CONUS/GEOCOLOR/1250x750.jpg; }
 wait_for 60 day_fetched || fail "after the restart skv did not fetch the day picture; requests: $(requests | tr '\n' ' ')"
 lock="$XDG_RUNTIME_DIR/skyvane/skv.lock"
 if [ -s "$lock" ] && [ -r "/proc/$(head -n1 "$lock")/cmdline" ]; then

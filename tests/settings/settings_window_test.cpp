@@ -600,7 +600,11 @@ std::string previewOf(SettingsFixture& f, const std::string& path) {
     copyCatalogue(catalogue, f.server.url(""));
     std::string text = readFile(catalogue);
     const std::string first = f.server.url("/GOES19/ABI/CONUS/GEOCOLOR/2500x1500.jpg");
-    text.replace(text.find(first), first.size(), f.server.url(path));
+    const std::size_t day = text.find(first);
+    text.replace(day, first.size(), f.server.url(path));
+    // The test server's paths name no picture size, so the entry offers none.
+    const std::size_t sizes = text.find("\"sizes\": {", day);
+    text.erase(sizes, text.find("},", sizes) + 2 - sizes);
     skvtest::writeFile(catalogue, text);
     f.window = std::make_unique<skv::SettingsWindow>(f.places);
     f.child<QListWidget>("catalogueList")->setCurrentRow(0);

@@ -232,21 +232,26 @@ ControlExchange askControlSocket(const std::string& path, const std::string& req
         }
     }
     out.reached = true;
-    if (!sendAll(fd.get(), request + "\n", deadline)) {
-        out.problem = "Skyvane did not take the request";
-        return out;
-    }
+    // Skyvane may answer and close before it reads the request (it refuses
+    // another user's peer at once), so a request it did not take still has
+    // its answer read.
+    const bool sent = sendAll(fd.get(), request + "\n", deadline);
     switch (readLine(fd.get(), kMaxReplyBytes, deadline, out.reply)) {
         case LineRead::Line:
             break;
         case LineRead::TimedOut:
+            if (!sent) {
+                out.problem = "Skyvane did not take the request";
+                break;
+            }
             out.problem = "Skyvane did not answer within " + std::to_string(wait.count()) + " ms";
             break;
         case LineRead::TooLong:
             out.problem = "Skyvane's answer is too long";
             break;
         case LineRead::Broken:
-            out.problem = "Skyvane closed the connection without an answer";
+            out.problem = sent ? "Skyvane closed the connection without an answer"
+                               : "Skyvane did not take the request";
             break;
     }
     if (!out.problem.empty())
