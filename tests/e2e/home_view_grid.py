@@ -116,8 +116,8 @@ if __name__ == "__main__":
     elif what == "inspect":
         # inspect <screen.rgb> <screen width> <home column> <home row> <x,y,w,h>...
         scales = []
-        for spec in sys.argv[6:]:
-            found, scale = inspect(sys.argv[2], int(sys.argv[3]), tuple(map(int, spec.split(","))),
+        for area in sys.argv[6:]:
+            found, scale = inspect(sys.argv[2], int(sys.argv[3]), tuple(map(int, area.split(","))),
                                    float(sys.argv[4]), float(sys.argv[5]))
             for line in found:
                 print(line)
